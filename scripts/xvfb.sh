@@ -1,0 +1,44 @@
+# Helpers for driving pomurika under Xvfb; sourced by run.sh and the end-to-end tests.
+
+start_xvfb() {
+  local n
+  for n in $(seq 90 140); do
+    if [[ ! -e /tmp/.X$n-lock && ! -e /tmp/.X11-unix/X$n ]]; then
+      Xvfb ":$n" -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
+      XVFB_PID=$!
+      export DISPLAY=":$n"
+      local i
+      for i in $(seq 50); do
+        xdpyinfo >/dev/null 2>&1 && break
+        sleep 0.1
+      done
+      trap 'kill $XVFB_PID 2>/dev/null || true' EXIT
+      return 0
+    fi
+  done
+  echo "no free display for Xvfb" >&2
+  return 1
+}
+
+# Prints the id of the mapped window of process $1 titled with the application title.
+wait_for_window() {
+  local pid=$1 i w
+  for i in $(seq 150); do
+    w=$(xdotool search --onlyvisible --pid "$pid" --name 'ポムリカ for Windows' 2>/dev/null | head -n1 || true)
+    if [[ -n "$w" ]]; then
+      echo "$w"
+      return 0
+    fi
+    kill -0 "$pid" 2>/dev/null || return 1
+    sleep 0.1
+  done
+  return 1
+}
+
+# Right-clicks the picture window and chooses the exit command by its access key.
+exit_through_menu() {
+  local win=$1
+  xdotool mousemove --window "$win" 5 5 click 3
+  sleep 0.5
+  xdotool key x
+}

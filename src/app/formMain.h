@@ -1,0 +1,84 @@
+// TMainForm: the settings holder. Never shown; its fields are every live setting.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "base/date.h"
+
+// Bits of TFont::Style; the style is never stored in the settings file.
+enum TFontStyle : std::uint8_t { fsBold = 1, fsItalic = 2, fsUnderline = 4, fsStrikeOut = 8 };
+
+// The message font, as the settings file and the options dialog see it.
+class TFont {
+ public:
+  const std::string& Name() const { return name_; }
+  // An empty name keeps the current one; a longer one keeps its first 31 bytes.
+  void SetName(std::string_view name);
+  std::int32_t Size = 9;                        // points
+  std::int32_t Color = static_cast<std::int32_t>(0x80000008);  // window-text colour
+  std::uint8_t Charset() const { return charset_; }
+  // A wider value keeps its low 8 bits.
+  void SetCharset(std::int32_t charset) { charset_ = static_cast<std::uint8_t>(charset & 0xFF); }
+  std::uint8_t Style = 0;
+
+ private:
+  std::string name_ = DefaultName();
+  std::uint8_t charset_ = 128;
+
+ public:
+  static std::string DefaultName();  // "ＭＳ Ｐゴシック"
+};
+
+// FontOptionLabel: holds the message font and the message position.
+struct TFontOptionLabel {
+  TFont Font;
+  std::int32_t Left = 0;
+  std::int32_t Top = 0;
+};
+
+// MemorialDate: a whole day, set by the date rule.
+class TMemorialDate {
+ public:
+  base::TDateTime Date() const { return date_; }
+  // Takes the whole day of v. The same day changes nothing; day 0 raises
+  // "この日付を設定するには ShowCheckbox ﾓｰﾄﾞになっている必要があります。"; a day outside
+  // 1601-01-01 .. 9999-12-31 is refused silently.
+  void SetDate(base::TDateTime v);
+
+  static constexpr base::TDateTime kLayoutDate = 36203;  // 12 February 1999
+  static constexpr double kFirstDay = -109205;             // 1601-01-01
+  static constexpr double kLastDay = 2958465;              // 9999-12-31
+
+ private:
+  base::TDateTime date_ = kLayoutDate;
+};
+
+class TMainForm {
+ public:
+  // In the order the form declares them.
+  std::vector<std::string> ImageFileList;
+  std::string ImageFolder;
+  std::string ImageFileName;
+  std::string LabelText;
+  TMemorialDate MemorialDate;
+  TFontOptionLabel FontOptionLabel;
+  std::string MessageText;
+  std::string PastMessageText;
+  std::int32_t LabelPosition = 0;
+  bool RandomImage = false;
+  bool RealtimeWatch = false;
+  bool AutoChange = false;
+  std::int32_t AutoChangeInterval = 0;
+  // The holder's own position: where the picture window stands on the screen.
+  std::int32_t Left = 0;
+  std::int32_t Top = 0;
+
+  // The interactive life of the program (start-up, the picture window's modal run,
+  // the final save). Defined with the forms, in the app library.
+  void FormCreate();
+};
+
+extern TMainForm* MainForm;

@@ -1,0 +1,42 @@
+#include "platform/instance_guard.h"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "base/cp932.h"
+#include "platform/paths.h"
+
+namespace platform {
+
+InstanceGuard::InstanceGuard(const std::string& name, const std::string& dir) {
+  const std::string folder = dir.empty() ? runtime_dir() : dir;
+  auto file = fs_name(name);
+  if (folder.empty() || !file || file->empty()) return;
+  const std::string path = folder + "/" + *file + ".lock";
+  fd_ = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+  if (fd_ < 0) return;
+  if (flock(fd_, LOCK_EX | LOCK_NB) == 0) {
+    state_ = State::Acquired;
+    return;
+  }
+  state_ = errno == EWOULDBLOCK ? State::HeldElsewhere : State::Failed;
+  close(fd_);
+  fd_ = -1;
+}
+
+InstanceGuard::~InstanceGuard() { release(); }
+
+void InstanceGuard::release() {
+  if (fd_ >= 0) close(fd_);  // closing the only descriptor drops the lock
+  fd_ = -1;
+}
+
+std::string guard_name(const std::string& executable_path) {
+  const std::size_t at = base::last_delimiter("/", executable_path);
+  return at == std::string::npos ? executable_path : executable_path.substr(at + 1);
+}
+
+}  // namespace platform

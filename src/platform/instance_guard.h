@@ -1,0 +1,31 @@
+// The single-instance guard: a per-user lock named after the executable's file name.
+// The kernel gives it up when the process ends, however it ends.
+#pragma once
+
+#include <string>
+
+namespace platform {
+
+class InstanceGuard {
+ public:
+  enum class State { Acquired, HeldElsewhere, Failed };
+
+  // Tries to take the guard called name (CP932) in folder dir (UTF-8; empty: runtime_dir()).
+  explicit InstanceGuard(const std::string& name, const std::string& dir = {});
+  ~InstanceGuard();
+  InstanceGuard(const InstanceGuard&) = delete;
+  InstanceGuard& operator=(const InstanceGuard&) = delete;
+
+  State state() const { return state_; }
+  // Gives the guard up early; the destructor does it otherwise.
+  void release();
+
+ private:
+  State state_ = State::Failed;
+  int fd_ = -1;
+};
+
+// The guard name of an executable path: the text after the last "/" (CP932-aware).
+std::string guard_name(const std::string& executable_path);
+
+}  // namespace platform

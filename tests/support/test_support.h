@@ -1,0 +1,47 @@
+// Helpers shared by the tests: temporary folders, a fixed clock, file bytes.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "platform/system.h"
+
+namespace testing_support {
+
+// A fresh folder under the temporary folder, removed with its contents at the end.
+class TempDir {
+ public:
+  TempDir();
+  ~TempDir();
+  TempDir(const TempDir&) = delete;
+  TempDir& operator=(const TempDir&) = delete;
+  const std::string& path() const { return path_; }
+  std::string file(const std::string& name) const { return path_ + "/" + name; }
+
+ private:
+  std::string path_;
+};
+
+std::string read_file(const std::string& path);
+void write_file(const std::string& path, const std::string& bytes);
+
+// A System whose answers the test sets; installed for its lifetime.
+class FakeSystem : public platform::System {
+ public:
+  FakeSystem();
+  ~FakeSystem() override;
+  std::string executable_path() override { return exe; }
+  std::uint32_t tick_count() override { return ticks; }
+  base::LocalTime local_time() override { return time; }
+  char decimal_separator() override { return separator; }
+
+  std::string exe = "/opt/tools/pomurika";
+  std::uint32_t ticks = 12345;
+  base::LocalTime time{1999, 5, 1, 10, 0, 0, 0};
+  char separator = '.';
+
+ private:
+  platform::System* previous_;
+};
+
+}  // namespace testing_support
