@@ -86,7 +86,7 @@ double str_to_float(std::string_view s, char decimal_separator) {
     while (p < s.size() && is_digit(s[p])) normal += s[p++];
   }
   if (!mantissa) return fail();
-  if (normal == "." || normal == "+." || normal == "-.") normal.insert(normal.size() - 1, "0");
+  if (normal.back() == '.' && (normal.size() == 1 || !is_digit(normal[normal.size() - 2]))) normal += '0';
   if (p < s.size() && (s[p] == 'E' || s[p] == 'e')) {
     normal += s[p++];
     if (p < s.size() && (s[p] == '+' || s[p] == '-')) normal += s[p++];

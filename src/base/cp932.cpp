@@ -120,8 +120,12 @@ std::string to_utf8_lossy(std::string_view cp932) {
 
 std::string ascii_lower(std::string_view s) {
   std::string out(s);
-  for (char& c : out)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  for (std::size_t p = 0; p < out.size(); ++p) {
+    if (is_lead_byte(static_cast<unsigned char>(out[p])))
+      ++p;  // the second byte of a double-byte character is no letter
+    else if (out[p] >= 'A' && out[p] <= 'Z')
+      out[p] = static_cast<char>(out[p] - 'A' + 'a');
+  }
   return out;
 }
 

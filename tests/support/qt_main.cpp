@@ -1,11 +1,13 @@
-// Test entry for widget tests: one QApplication for the whole program.
+// Test entry for widget tests: one application object for the whole program.
 #include <gtest/gtest.h>
 
-#include <QApplication>
+#include "base/cp932.h"
+#include "gui/application.h"
 
 int main(int argc, char** argv) {
   qputenv("QT_QPA_PLATFORM", QByteArrayLiteral("offscreen"));
-  QApplication app(argc, argv);
+  gui::Application app(argc, argv);
+  app.set_title(base::sj("ポムリカ for Windows (test)"));
   ::testing::InitGoogleTest(&argc, argv);
   return RUN_ALL_TESTS();
 }

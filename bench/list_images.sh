@@ -1,0 +1,52 @@
+#!/usr/bin/env bash
+# ListImageFiles against `find DIR -maxdepth 1 -type f` on a folder of 100,000 entries
+# (one in ten a picture, a few subfolders and hidden files); prints the ratio ours / find.
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+build=${BENCH_BUILD:-$root/build/bench}
+runs=${RUNS:-7}
+
+# Optimised build of the bench program alone.
+if [[ ! -f "$build/CMakeCache.txt" ]]; then
+  cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+fi
+cmake --build "$build" --target list_images_bench >"$build/bench-build.log" 2>&1 || {
+  tail -n 30 "$build/bench-build.log"
+  exit 1
+}
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+
+python3 - "$work" <<'PY'
+import os, sys
+d = sys.argv[1]
+for i in range(100000):
+    if i % 10 == 0:
+        name = f"photo_{i:06d}." + ("JPG" if i % 20 == 0 else "bmp")
+    elif i % 1000 == 1:
+        os.mkdir(os.path.join(d, f"folder_{i:06d}.jpg"))
+        continue
+    elif i % 1000 == 2:
+        name = f".hidden_{i:06d}.jpg"
+    else:
+        name = f"file_{i:06d}." + ("txt", "jpeg", "png", "dat")[i % 4]
+    open(os.path.join(d, name), "w").close()
+PY
+
+# Best wall time of a command over the runs, in seconds.
+best_of() {
+  local best="" t0 t1 t
+  for ((i = 0; i < runs; i++)); do
+    t0=$(date +%s%N)
+    "$@" >/dev/null
+    t1=$(date +%s%N)
+    t=$((t1 - t0))
+    if [[ -z $best || $t -lt $best ]]; then best=$t; fi
+  done
+  awk -v ns="$best" 'BEGIN { printf "%.6f\n", ns / 1e9 }'
+}
+
+ours=$("$build/bench/list_images_bench" "$work" "$runs")
+find_time=$(best_of find "$work" -maxdepth 1 -type f)
+echo "ListImageFiles: ${ours}s  find: ${find_time}s"
+awk -v a="$ours" -v b="$find_time" 'BEGIN { printf "ratio ours / find: %.2f\n", a / b }'

@@ -1,0 +1,46 @@
+// unitCommon: the settings file, the picture file choice and long file names. Every
+// routine acts on the one settings holder through MainForm.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+// --- Settings file (unitCommon.cpp) ---
+
+// The executable's path with its extension replaced by ".INI".
+std::string GetIniFileName();
+// Reads the nineteen keys into the settings holder; raises on an unreadable date.
+void LoadSettings();
+// Writes the nineteen keys; raises "%s に書き込めません" when a write fails.
+void SaveSettings();
+
+// --- Picture file choice (unitCommon_pictures.cpp) ---
+
+// The picture-type rule: the extension, lower-cased in A to Z only, is ".jpg" or ".bmp".
+bool IsPictureFileName(std::string_view name);
+// The extension of a name: from its last "." after the last path separator, else empty.
+std::string ExtractFileExt(std::string_view name);
+
+// Replaces ImageFileList with the picture files of folder, in directory order.
+void ListImageFiles(const std::string& folder);
+// With RandomImage set: lists ImageFolder and makes a random picture of it the
+// current ImageFileName; warns "読み込む画像がありません。" when there is none.
+void ChooseRandomImage();
+// Rebuilds path with the stored name of each component.
+std::string ExpandLongFileName(const std::string& path);
+
+// The random generator: one 32-bit state, seeded at start-up from the tick count.
+extern std::uint32_t RandSeed;
+// A draw uniform over 0 .. n-1.
+std::int32_t Random(std::int32_t n);
+
+// How core shows a warning box; the gui layer installs the real one, tests their own.
+class WarningSink {
+ public:
+  virtual ~WarningSink() = default;
+  virtual void Warning(const std::string& message_cp932) = 0;
+};
+void SetWarningSink(WarningSink* sink);
+// Shows a warning through the installed sink (nothing when none is installed).
+void ShowWarning(const std::string& message_cp932);

@@ -1,0 +1,101 @@
+// The picture file choice: the picture-type rule, the folder listing, the random draw
+// and long file names.
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+
+#include "app/formMain.h"
+#include "base/cp932.h"
+#include "core/unitCommon.h"
+#include "platform/dir_search.h"
+#include "platform/paths.h"
+
+std::uint32_t RandSeed = 0;
+
+namespace {
+
+WarningSink* warning_sink = nullptr;
+
+// The current folder in CP932; empty when it cannot be had or named.
+std::string current_folder() {
+  std::string buf(PATH_MAX, '\0');
+  while (!getcwd(buf.data(), buf.size())) {
+    if (errno != ERANGE) return {};
+    buf.resize(buf.size() * 2);
+  }
+  buf.resize(buf.find('\0'));
+  return platform::system_name(buf).value_or(std::string());
+}
+
+std::string expand(const std::string& path) {
+  platform::DirSearch search(path);
+  const platform::DirEntry* found = search.next();
+  if (!found) {
+    if (!path.empty() && path.back() == '/') return path.substr(0, path.size() - 1);
+    return path;
+  }
+  // The folder part without its final "/", unless that "/" follows another one.
+  const std::size_t slash = base::last_delimiter("/", path);
+  std::string folder = slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+  if (!folder.empty() && (folder.size() < 2 || folder[folder.size() - 2] != '/')) folder.pop_back();
+  return expand(folder) + "/" + found->name;
+}
+
+}  // namespace
+
+std::string ExtractFileExt(std::string_view name) {
+  const std::size_t at = base::last_delimiter("./", name);
+  if (at == std::string_view::npos || name[at] != '.') return {};
+  return std::string(name.substr(at));
+}
+
+bool IsPictureFileName(std::string_view name) {
+  const std::string ext = base::ascii_lower(ExtractFileExt(name));
+  return ext == ".jpg" || ext == ".bmp";
+}
+
+void ListImageFiles(const std::string& folder) {
+  std::string pattern = folder;
+  if (pattern.empty() || pattern.back() != '/') pattern += '/';
+  pattern += "*.*";
+  auto& list = MainForm->ImageFileList;
+  list.clear();
+  platform::DirSearch search(pattern);
+  while (const platform::DirEntry* e = search.next()) {
+    if (e->hidden || e->system || e->directory) continue;
+    if (IsPictureFileName(e->name)) list.push_back(e->name);
+  }
+}
+
+std::int32_t Random(std::int32_t n) {
+  RandSeed = RandSeed * 134775813u + 1u;
+  return static_cast<std::int32_t>((static_cast<std::uint64_t>(RandSeed) * static_cast<std::uint32_t>(n)) >> 32);
+}
+
+void ChooseRandomImage() {
+  if (!MainForm->RandomImage) return;
+  ListImageFiles(MainForm->ImageFolder);
+  const auto n = static_cast<std::int32_t>(MainForm->ImageFileList.size());
+  if (n == 0) {
+    ShowWarning(base::sj("読み込む画像がありません。"));
+    return;
+  }
+  std::string folder = MainForm->ImageFolder;
+  if (folder.empty() || folder.back() != '/') folder += '/';
+  MainForm->ImageFileName = folder + MainForm->ImageFileList[static_cast<std::size_t>(Random(n))];
+}
+
+std::string ExpandLongFileName(const std::string& path) {
+  if (path.empty() || path.front() == '/') return expand(path);
+  // A relative path is taken under the current folder; unknown, it stays as given.
+  const std::string cwd = current_folder();
+  if (cwd.empty()) return path;
+  return expand(cwd + (cwd.back() == '/' ? "" : "/") + path);
+}
+
+void SetWarningSink(WarningSink* sink) { warning_sink = sink; }
+
+void ShowWarning(const std::string& message_cp932) {
+  if (warning_sink) warning_sink->Warning(message_cp932);
+}

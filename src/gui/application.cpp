@@ -1,0 +1,202 @@
+#include "gui/application.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <QApplication>
+#include <QEventLoop>
+#include <QLocalServer>
+#include <QLocalSocket>
+#include <QSessionManager>
+#include <QSocketNotifier>
+#include <QWidget>
+#include <algorithm>
+
+#include "base/error.h"
+#include "gui/message_box.h"
+#include "gui/text.h"
+#include "platform/paths.h"
+
+namespace gui {
+
+namespace {
+
+Application* the_app = nullptr;
+std::string app_title;
+int signal_fds[2] = {-1, -1};
+
+void on_signal(int) {
+  const char b = 1;
+  // Only async-signal-safe work here; the event loop does the rest.
+  [[maybe_unused]] ssize_t n = write(signal_fds[0], &b, 1);
+}
+
+// Ends a modal loop when its window hides (closed by the user or the window system).
+class HideWatcher : public QObject {
+ public:
+  HideWatcher(QWidget* w, QEventLoop* loop) : w_(w), loop_(loop) { w_->installEventFilter(this); }
+  ~HideWatcher() override {
+    if (w_) w_->removeEventFilter(this);
+  }
+
+ protected:
+  bool eventFilter(QObject* o, QEvent* e) override {
+    if (o == w_ && (e->type() == QEvent::Hide || e->type() == QEvent::Destroy)) loop_->quit();
+    return false;
+  }
+
+ private:
+  QPointer<QWidget> w_;
+  QEventLoop* loop_;
+};
+
+}  // namespace
+
+Application::Application(int& argc, char** argv) {
+  if (!QCoreApplication::instance()) qt_ = std::make_unique<QApplication>(argc, argv);
+  the_app = this;
+  // Windows come and go during the modal life; only the end request ends the program.
+  QApplication::setQuitOnLastWindowClosed(false);
+  qApp->installEventFilter(this);
+
+  if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, signal_fds) == 0) {
+    fcntl(signal_fds[0], F_SETFL, O_NONBLOCK);
+    fcntl(signal_fds[1], F_SETFL, O_NONBLOCK);
+    signal_notifier_ = std::make_unique<QSocketNotifier>(signal_fds[1], QSocketNotifier::Read);
+    connect(signal_notifier_.get(), &QSocketNotifier::activated, this, &Application::on_signal_pipe);
+    struct sigaction sa {};
+    sa.sa_handler = on_signal;
+    sigemptyset(&sa.sa_mask);
+    sa.sa_flags = SA_RESTART;
+    sigaction(SIGTERM, &sa, nullptr);
+    sigaction(SIGHUP, &sa, nullptr);
+  }
+  connect(qApp, &QGuiApplication::commitDataRequest, this, [this](QSessionManager&) { end_session(); });
+}
+
+Application::~Application() {
+  signal(SIGTERM, SIG_DFL);
+  signal(SIGHUP, SIG_DFL);
+  signal_notifier_.reset();
+  for (int& fd : signal_fds) {
+    if (fd >= 0) close(fd);
+    fd = -1;
+  }
+  if (server_) server_->close();
+  server_.reset();
+  the_app = nullptr;
+}
+
+Application& Application::instance() { return *the_app; }
+
+bool Application::session_is_ending() { return the_app && the_app->session_ending_; }
+
+const std::string& Application::title() { return app_title; }
+
+QString Application::server_path(const std::string& title_cp932) {
+  return QString::fromStdString(platform::runtime_dir()) + QLatin1Char('/') + qstr(title_cp932);
+}
+
+void Application::set_title(const std::string& title_cp932) {
+  app_title = title_cp932;
+  const QString path = server_path(title_cp932);
+  server_ = std::make_unique<QLocalServer>();
+  server_->setSocketOptions(QLocalServer::UserAccessOption);
+  if (!server_->listen(path)) {
+    // A socket left by an instance that was killed: nobody answers it any more.
+    QLocalSocket probe;
+    probe.connectToServer(path);
+    if (probe.waitForConnected(200)) return;
+    QLocalServer::removeServer(path);
+    if (!server_->listen(path)) return;
+  }
+  connect(server_.get(), &QLocalServer::newConnection, this, [this] {
+    while (QLocalSocket* s = server_->nextPendingConnection()) {
+      connect(s, &QLocalSocket::disconnected, s, &QObject::deleteLater);
+      s->disconnectFromServer();
+      emit activation_requested();
+    }
+  });
+}
+
+bool Application::activate_running_instance(const std::string& title_cp932) {
+  QLocalSocket socket;
+  socket.connectToServer(server_path(title_cp932));
+  if (!socket.waitForConnected(1000)) return false;
+  socket.write("activate\n");
+  socket.waitForBytesWritten(1000);
+  socket.disconnectFromServer();
+  return true;
+}
+
+void Application::clear_end_request() {
+  terminated_ = false;
+  session_ending_ = false;
+}
+
+void Application::terminate() {
+  terminated_ = true;
+  for (QEventLoop* loop : modal_loops_) loop->exit(mrCancel);
+  if (in_message_loop_) QCoreApplication::exit(0);
+}
+
+int Application::run_modal(QWidget* w) {
+  if (terminated_) return mrCancel;
+  QEventLoop loop;
+  HideWatcher watcher(w, &loop);
+  modal_loops_.push_back(&loop);
+  w->show();
+  loop.exec();
+  modal_loops_.erase(std::find(modal_loops_.begin(), modal_loops_.end(), &loop));
+  if (w) w->hide();
+  return terminated_ ? mrCancel : mrNone;
+}
+
+void Application::run_message_loop() {
+  if (terminated_) return;
+  in_message_loop_ = true;
+  QApplication::exec();
+  in_message_loop_ = false;
+}
+
+bool Application::eventFilter(QObject* watched, QEvent* event) {
+  // Qt turns the session manager's "die" into a Quit event; it ends the session here
+  // like a signal does, rather than closing windows behind the program's back.
+  if (watched == qApp && event->type() == QEvent::Quit && !in_message_loop_) {
+    end_session();
+    return true;
+  }
+  return QObject::eventFilter(watched, event);
+}
+
+void Application::on_signal_pipe() {
+  char buf[64];
+  while (read(signal_fds[1], buf, sizeof buf) > 0) {
+  }
+  end_session();
+}
+
+void Application::end_session() {
+  if (session_ending_) return;
+  session_ending_ = true;
+  close_all_boxes();
+  emit session_ends();
+}
+
+void report_exception(std::exception_ptr e) noexcept {
+  try {
+    try {
+      std::rethrow_exception(e);
+    } catch (const base::Error& error) {
+      failure_report(error.message());
+    } catch (const std::exception& error) {
+      failure_report(sjstr(QString::fromLocal8Bit(error.what())));
+    }
+  } catch (...) {
+    // Nothing may unwind into the event loop, not even a failure to report.
+  }
+}
+
+}  // namespace gui

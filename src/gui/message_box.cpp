@@ -1,0 +1,71 @@
+#include "gui/message_box.h"
+
+#include <QMessageBox>
+#include <QPointer>
+#include <algorithm>
+#include <vector>
+
+#include "base/cp932.h"
+#include "base/error.h"
+#include "gui/application.h"
+#include "gui/text.h"
+
+namespace gui {
+
+namespace {
+
+struct OpenBox {
+  BoxKind kind;
+  std::string text;
+  QPointer<QMessageBox> box;
+};
+
+std::vector<OpenBox>& open_boxes() {
+  static std::vector<OpenBox> boxes;
+  return boxes;
+}
+
+}  // namespace
+
+void message_box(BoxKind kind, const std::string& text_cp932) {
+  if (Application::session_is_ending()) return;  // nobody is left to answer it
+  auto& boxes = open_boxes();
+  const bool repeat = std::any_of(boxes.begin(), boxes.end(),
+                                  [&](const OpenBox& b) { return b.kind == kind && b.text == text_cp932; });
+  if (repeat) return;
+
+  std::string caption;
+  QMessageBox::Icon icon = QMessageBox::Critical;
+  std::string text = text_cp932;
+  switch (kind) {
+    case BoxKind::Warning:
+      caption = base::sj("警告");
+      icon = QMessageBox::Warning;
+      break;
+    case BoxKind::Error:
+      caption = base::sj("ｴﾗｰ");
+      break;
+    case BoxKind::Failure:
+      caption = Application::title();
+      text = base::with_full_stop(text_cp932);
+      break;
+  }
+  QMessageBox box(icon, qstr(caption), qstr(text), QMessageBox::Ok);
+  box.setTextFormat(Qt::PlainText);
+  boxes.push_back({kind, text_cp932, &box});
+  box.exec();
+  boxes.erase(std::find_if(boxes.begin(), boxes.end(), [&](const OpenBox& b) { return b.box == &box; }));
+}
+
+void warning_box(const std::string& text_cp932) { message_box(BoxKind::Warning, text_cp932); }
+void error_box(const std::string& text_cp932) { message_box(BoxKind::Error, text_cp932); }
+void failure_report(const std::string& message_cp932) { message_box(BoxKind::Failure, message_cp932); }
+
+void close_all_boxes() {
+  for (auto& b : open_boxes())
+    if (b.box) b.box->done(QMessageBox::Ok);
+}
+
+int open_box_count() { return static_cast<int>(open_boxes().size()); }
+
+}  // namespace gui

@@ -1,0 +1,170 @@
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <set>
+#include <vector>
+
+#include "app/formMain.h"
+#include "base/cp932.h"
+#include "core/unitCommon.h"
+#include "support/test_support.h"
+
+using testing_support::TempDir;
+using testing_support::write_file;
+
+namespace {
+
+class RecordingSink : public WarningSink {
+ public:
+  void Warning(const std::string& message_cp932) override { messages.push_back(message_cp932); }
+  std::vector<std::string> messages;
+};
+
+class Pictures : public ::testing::Test {
+ protected:
+  Pictures() : previous_(MainForm) {
+    MainForm = &form;
+    SetWarningSink(&sink);
+  }
+  ~Pictures() override {
+    SetWarningSink(nullptr);
+    MainForm = previous_;
+  }
+
+  // The folder of the edge cases: pictures, a hidden one, a subfolder named like one, links.
+  void MakeMixedFolder() {
+    for (const char* name : {"x.JPG", "y.jpeg", "z.bmp", ".h.jpg", "notes.txt", "noext"})
+      write_file(dir.file(name), "x");
+    mkdir(dir.file("s.jpg").c_str(), 0755);
+    symlink("z.bmp", dir.file("link.jpg").c_str());
+    symlink("s.jpg", dir.file("dirlink.bmp").c_str());
+    symlink("gone.jpg", dir.file("dangling.jpg").c_str());
+  }
+
+  TMainForm form;
+  RecordingSink sink;
+  TempDir dir;
+
+ private:
+  TMainForm* previous_;
+};
+
+}  // namespace
+
+TEST(PictureType, Table) {
+  struct Case {
+    const char* name;  // UTF-8
+    const char* ext;
+    bool picture;
+  } cases[] = {
+      {"A.JPG", ".JPG", true},  {"b.Bmp", ".Bmp", true},   {"c.jpeg", ".jpeg", false},   {"d.jpe", ".jpe", false},
+      {"e.gif", ".gif", false}, {"f", "", false},          {"g.jpg.txt", ".txt", false}, {"/p/写真.jpg", ".jpg", true},
+      {"/a.jpg/b", "", false},  {"ﾃｽﾄ.BMP", ".BMP", true}, {".jpg", ".jpg", true},       {"a.jpg ", ".jpg ", false},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(ExtractFileExt(base::sj(c.name)), base::sj(c.ext)) << c.name;
+    EXPECT_EQ(IsPictureFileName(base::sj(c.name)), c.picture) << c.name;
+  }
+}
+
+TEST_F(Pictures, ListingKeepsPicturesInDirectoryOrder) {
+  MakeMixedFolder();
+  const std::set<std::string> pictures = {"x.JPG", "z.bmp", "link.jpg"};
+  std::vector<std::string> expected;
+  for (const auto& e : std::filesystem::directory_iterator(dir.path()))
+    if (pictures.count(e.path().filename())) expected.push_back(e.path().filename());
+
+  ListImageFiles(dir.path());
+  EXPECT_EQ(form.ImageFileList, expected);
+  form.ImageFileList = {"stale"};
+  ListImageFiles(dir.path() + "/");
+  EXPECT_EQ(form.ImageFileList, expected);
+  EXPECT_TRUE(sink.messages.empty());
+}
+
+TEST_F(Pictures, BadFoldersGiveAnEmptyListing) {
+  write_file(dir.file("file.jpg"), "x");
+  for (const std::string& folder : {dir.file("missing"), dir.file("file.jpg")}) {
+    form.ImageFileList = {"stale"};
+    ListImageFiles(folder);
+    EXPECT_TRUE(form.ImageFileList.empty()) << folder;
+  }
+}
+
+TEST_F(Pictures, ChooseJoinsFolderAndNameWithOneSlash) {
+  write_file(dir.file("only.jpg"), "x");
+  form.RandomImage = true;
+  for (const std::string& folder : {dir.path(), dir.path() + "/"}) {
+    form.ImageFolder = folder;
+    ChooseRandomImage();
+    EXPECT_EQ(form.ImageFileName, dir.path() + "/only.jpg");
+  }
+  EXPECT_TRUE(sink.messages.empty());
+}
+
+TEST_F(Pictures, NoPictureWarnsAndKeepsTheFile) {
+  write_file(dir.file("notes.txt"), "x");
+  form.RandomImage = true;
+  form.ImageFolder = dir.path();
+  form.ImageFileName = "/old.jpg";
+  ChooseRandomImage();
+  EXPECT_EQ(sink.messages, std::vector<std::string>{base::sj("読み込む画像がありません。")});
+  EXPECT_EQ(form.ImageFileName, "/old.jpg");
+}
+
+TEST_F(Pictures, RandomImageClearTouchesNothing) {
+  form.RandomImage = false;
+  form.ImageFolder = dir.file("missing");
+  form.ImageFileList = {"kept.jpg"};
+  form.ImageFileName = "/old.jpg";
+  RandSeed = 77;
+  ChooseRandomImage();
+  EXPECT_EQ(form.ImageFileList, std::vector<std::string>{"kept.jpg"});
+  EXPECT_EQ(form.ImageFileName, "/old.jpg");
+  EXPECT_EQ(RandSeed, 77u);
+  EXPECT_TRUE(sink.messages.empty());
+}
+
+TEST(Generator, PinnedSequence) {
+  RandSeed = 12345;
+  std::vector<std::int32_t> draws;
+  for (int i = 0; i < 6; ++i) draws.push_back(Random(10));
+  EXPECT_EQ(draws, (std::vector<std::int32_t>{3, 2, 0, 5, 6, 3}));
+}
+
+TEST(Generator, RangeAndReach) {
+  RandSeed = 0;
+  for (int i = 0; i < 100; ++i) EXPECT_EQ(Random(1), 0);
+  std::set<std::int32_t> seen;
+  for (int i = 0; i < 1000; ++i) {
+    const std::int32_t r = Random(7);
+    ASSERT_TRUE(r >= 0 && r < 7) << r;
+    seen.insert(r);
+  }
+  EXPECT_EQ(seen.size(), 7u);
+}
+
+TEST_F(Pictures, ExpandLongFileName) {
+  mkdir(dir.file("Sub").c_str(), 0755);
+  write_file(dir.file("Sub/Photo 1.JPG"), "x");
+  const std::string real = std::filesystem::canonical(dir.path()).string();
+  struct Case {
+    std::string path, expected;
+  } cases[] = {
+      {"/", ""},
+      {"", ""},
+      {dir.file("missing/x.jpg"), dir.file("missing/x.jpg")},
+      {dir.file("Sub/"), dir.file("Sub")},
+      {dir.file("Sub/Photo 1.JPG"), dir.file("Sub/Photo 1.JPG")},
+      {dir.file("Sub/photo?1.jpg"), dir.file("Sub/Photo 1.JPG")},  // the stored name comes back
+  };
+  for (const auto& c : cases) EXPECT_EQ(ExpandLongFileName(c.path), c.expected) << c.path;
+
+  const std::string cwd = std::filesystem::current_path();
+  ASSERT_EQ(chdir(real.c_str()), 0);
+  EXPECT_EQ(ExpandLongFileName("Sub/Photo 1.JPG"), real + "/Sub/Photo 1.JPG");
+  EXPECT_EQ(ExpandLongFileName("Sub"), real + "/Sub");
+  ASSERT_EQ(chdir(cwd.c_str()), 0);
+}

@@ -1,0 +1,234 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "app/formMain.h"
+#include "base/convert.h"
+#include "base/cp932.h"
+#include "base/error.h"
+#include "core/unitCommon.h"
+#include "support/test_support.h"
+
+using base::sj;
+using testing_support::read_file;
+using testing_support::write_file;
+
+namespace {
+
+class Settings : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    sys.exe = dir.file("pomurika");
+    MainForm = &holder;
+  }
+  void TearDown() override { MainForm = nullptr; }
+
+  std::string ini() const { return dir.file("pomurika.INI"); }
+  // Writes a settings file from UTF-8 lines, ended by CRLF.
+  void write_ini(std::initializer_list<std::string> lines) const {
+    std::string s;
+    for (const auto& l : lines) s += sj(l) + "\r\n";
+    write_file(ini(), s);
+  }
+
+  testing_support::TempDir dir;
+  testing_support::FakeSystem sys;
+  TMainForm holder;
+};
+
+std::string example_file(const std::string& folder, const std::string& date) {
+  const char* lines[] = {"[指定日]",
+                         "指定日=%DATE%",
+                         "監視=0",
+                         "[フォント]",
+                         "フォント名=ＭＳ Ｐゴシック",
+                         "サイズ=9",
+                         "カラー=-2147483640",
+                         "コード=128",
+                         "[画像]",
+                         "フォルダ=%FOLDER%",
+                         "ファイル名=",
+                         "指定=1",
+                         "[タイマー]",
+                         "使用=0",
+                         "間隔=30",
+                         "[ラベル]",
+                         "位置=1",
+                         "テキスト=残り%d日",
+                         "当日=当日",
+                         "超過=%d日経過",
+                         "左=0",
+                         "上=0",
+                         "[ウィンドウ]",
+                         "左=0",
+                         "上=0"};
+  std::string s;
+  for (std::string l : lines) {
+    if (auto p = l.find("%DATE%"); p != std::string::npos) l.replace(p, 6, date);
+    if (auto p = l.find("%FOLDER%"); p != std::string::npos) l.replace(p, 8, folder);
+    s += sj(l) + "\r\n";
+  }
+  return s;
+}
+
+}  // namespace
+
+TEST_F(Settings, IniNameReplacesTheExtension) {
+  struct Case {
+    std::string exe, ini;
+  } cases[] = {
+      {"/opt/tools/pomurika", "/opt/tools/pomurika.INI"},
+      {"/opt/tools/Viewer.exe", "/opt/tools/Viewer.INI"},
+      {"/opt/v1.2/viewer", "/opt/v1.2/viewer.INI"},  // a dot of a folder is no extension
+      {"/opt/a.b.c", "/opt/a.b.INI"},
+  };
+  for (const auto& c : cases) {
+    sys.exe = c.exe;
+    EXPECT_EQ(GetIniFileName(), c.ini);
+  }
+}
+
+TEST_F(Settings, NoFileGivesDefaultsAndSavesTheExampleFile) {
+  sys.time = {1999, 5, 1, 18, 30, 0, 0};
+  LoadSettings();
+  EXPECT_EQ(holder.MemorialDate.Date(), 36281);
+  EXPECT_EQ(holder.FontOptionLabel.Font.Name(), sj("ＭＳ Ｐゴシック"));
+  EXPECT_EQ(holder.FontOptionLabel.Font.Size, 9);
+  EXPECT_EQ(holder.FontOptionLabel.Font.Color, static_cast<std::int32_t>(0x80000008));
+  EXPECT_EQ(holder.FontOptionLabel.Font.Charset(), 128);
+  EXPECT_EQ(holder.ImageFolder, dir.path());
+  EXPECT_TRUE(holder.ImageFileName.empty());
+  EXPECT_TRUE(holder.RandomImage);
+  EXPECT_FALSE(holder.AutoChange);
+  EXPECT_EQ(holder.AutoChangeInterval, 30);
+  EXPECT_EQ(holder.LabelPosition, 1);
+  EXPECT_EQ(holder.LabelText, sj("残り%d日"));
+  EXPECT_EQ(holder.MessageText, sj("当日"));
+  EXPECT_EQ(holder.PastMessageText, sj("%d日経過"));
+
+  SaveSettings();
+  EXPECT_EQ(read_file(ini()), example_file(dir.path(), "36281"));
+}
+
+TEST_F(Settings, ExecutableInTheRootGivesTheRootFolder) {
+  sys.exe = "/pomurika-test-no-such-file";
+  LoadSettings();
+  EXPECT_EQ(holder.ImageFolder, "/");
+}
+
+TEST_F(Settings, UnusualValuesReadByTheirRulesAndWriteBackNormalised) {
+  write_ini({"[指定日]",   "指定日=36281.75", "監視=2",    "[フォント]",  "フォント名=",  "サイズ=0x1C",  "カラー=$FF",
+             "コード=384", "[画像]",          "フォルダ=", "ファイル名=", "指定=abc",     "[タイマー]",   "使用=  1",
+             "間隔=12pt",  "[ラベル]",        "位置=7",    "左=-5",       "上=$FFFFFFFF", "[ウィンドウ]", "左=0x10"});
+  LoadSettings();
+  EXPECT_EQ(holder.MemorialDate.Date(), 36281);
+  EXPECT_TRUE(holder.RealtimeWatch);
+  EXPECT_EQ(holder.FontOptionLabel.Font.Name(), sj("ＭＳ Ｐゴシック"));
+  EXPECT_EQ(holder.FontOptionLabel.Font.Size, 28);
+  EXPECT_EQ(holder.FontOptionLabel.Font.Color, 255);
+  EXPECT_EQ(holder.FontOptionLabel.Font.Charset(), 128);
+  EXPECT_EQ(holder.ImageFolder, "");  // present but empty: not the executable's folder
+  EXPECT_TRUE(holder.RandomImage);    // unreadable flag: its default
+  EXPECT_TRUE(holder.AutoChange);
+  EXPECT_EQ(holder.AutoChangeInterval, 30);
+  EXPECT_EQ(holder.LabelPosition, 7);
+  EXPECT_EQ(holder.FontOptionLabel.Left, -5);
+  EXPECT_EQ(holder.FontOptionLabel.Top, -1);
+  EXPECT_EQ(holder.Left, 16);
+
+  SaveSettings();
+  const std::string saved = read_file(ini());
+  for (const char* line :
+       {"指定日=36281\r\n", "監視=1\r\n", "サイズ=28\r\n", "コード=128\r\n", "位置=7\r\n", "間隔=30\r\n", "上=-1\r\n"})
+    EXPECT_NE(saved.find(sj(line)), std::string::npos) << line;
+}
+
+TEST_F(Settings, LongValuesAreCutAndUnknownKeysSurvive) {
+  const std::string face(40, 'F');
+  const std::string text(2000, 'x');
+  write_ini({"; kept comment", "[指定日]", "指定日=36281", "その他=keep me", "[フォント]", "フォント名=" + face,
+             "[ラベル]", "テキスト=" + text, "[Unknown]", "a = b"});
+  LoadSettings();
+  EXPECT_EQ(holder.FontOptionLabel.Font.Name(), face.substr(0, 31));
+  EXPECT_EQ(holder.LabelText, text.substr(0, 1023));
+  SaveSettings();
+  const std::string saved = read_file(ini());
+  EXPECT_EQ(saved.rfind("; kept comment\r\n", 0), 0u);
+  EXPECT_NE(saved.find(sj("その他=keep me\r\n")), std::string::npos);
+  EXPECT_NE(saved.find("[Unknown]\r\na = b\r\n"), std::string::npos);
+}
+
+TEST_F(Settings, AnUnreadableDateFailsBeforeTheOtherKeys) {
+  struct Case {
+    std::string value, message;
+  } cases[] = {
+      {"", sj("'' は浮動小数点数ではありません")},
+      {"abc", sj("'abc' は浮動小数点数ではありません")},
+      {"0", sj("この日付を設定するには ShowCheckbox ﾓｰﾄﾞになっている必要があります。")},
+      {"0.9", sj("この日付を設定するには ShowCheckbox ﾓｰﾄﾞになっている必要があります。")},
+  };
+  for (const auto& c : cases) {
+    write_ini({"[指定日]", "指定日=" + c.value, "監視=1"});
+    const std::string before = read_file(ini());
+    TMainForm fresh;
+    MainForm = &fresh;
+    try {
+      LoadSettings();
+      ADD_FAILURE() << "accepted " << c.value;
+    } catch (const base::Error& e) {
+      EXPECT_EQ(e.message(), c.message);
+    }
+    EXPECT_FALSE(fresh.RealtimeWatch);
+    EXPECT_EQ(fresh.MemorialDate.Date(), TMemorialDate::kLayoutDate);
+    EXPECT_EQ(read_file(ini()), before);
+  }
+}
+
+TEST_F(Settings, DateUnderACommaSeparator) {
+  sys.separator = ',';
+  write_ini({"[指定日]", "指定日=36281.5"});
+  EXPECT_THROW(LoadSettings(), base::Error);
+  write_ini({"[指定日]", "指定日=36281"});
+  LoadSettings();
+  EXPECT_EQ(holder.MemorialDate.Date(), 36281);
+}
+
+TEST_F(Settings, AFailedWriteNamesTheFile) {
+  // A folder where the file should be: no write can replace it, even as root.
+  std::filesystem::create_directory(ini());
+  try {
+    SaveSettings();
+    FAIL();
+  } catch (const base::Error& e) {
+    EXPECT_EQ(e.message(), ini() + sj(" に書き込めません"));
+  }
+}
+
+TEST(MemorialDate, DateRule) {
+  TMemorialDate d;
+  EXPECT_EQ(d.Date(), 36203);
+  d.SetDate(36281.75);
+  EXPECT_EQ(d.Date(), 36281);
+  d.SetDate(36281.2);
+  EXPECT_EQ(d.Date(), 36281);
+  d.SetDate(-5.5);
+  EXPECT_EQ(d.Date(), -5);
+  for (double zero : {0.0, 0.5, -0.99}) {
+    EXPECT_THROW(d.SetDate(zero), base::Error);
+    EXPECT_EQ(d.Date(), -5);
+  }
+  d.SetDate(2958466);  // past 9999-12-31: refused silently
+  EXPECT_EQ(d.Date(), -5);
+  d.SetDate(2958465);
+  EXPECT_EQ(d.Date(), 2958465);
+}
+
+TEST(MessageFont, NameAndCharsetRules) {
+  TFont f;
+  f.SetName("");
+  EXPECT_EQ(f.Name(), sj("ＭＳ Ｐゴシック"));
+  f.SetName(std::string(40, 'a'));
+  EXPECT_EQ(f.Name().size(), 31u);
+  f.SetCharset(384);
+  EXPECT_EQ(f.Charset(), 128);
+}

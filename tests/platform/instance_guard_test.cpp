@@ -1,0 +1,90 @@
+#include "platform/instance_guard.h"
+
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <string>
+
+#include "base/cp932.h"
+#include "support/test_support.h"
+
+namespace {
+
+using platform::InstanceGuard;
+using State = InstanceGuard::State;
+using testing_support::TempDir;
+
+// What another process sees when it tries the guard.
+State state_in_other_process(const std::string& name, const std::string& dir) {
+  const pid_t pid = fork();
+  if (pid == 0) _exit(static_cast<int>(InstanceGuard(name, dir).state()));
+  int status = 0;
+  EXPECT_EQ(waitpid(pid, &status, 0), pid);
+  EXPECT_TRUE(WIFEXITED(status));
+  return static_cast<State>(WEXITSTATUS(status));
+}
+
+TEST(InstanceGuardTest, HeldUntilReleased) {
+  TempDir dir;
+  InstanceGuard guard("pomurika", dir.path());
+  ASSERT_EQ(guard.state(), State::Acquired);
+  EXPECT_EQ(state_in_other_process("pomurika", dir.path()), State::HeldElsewhere);
+  EXPECT_EQ(state_in_other_process("other", dir.path()), State::Acquired);
+  EXPECT_EQ(InstanceGuard("pomurika", dir.path()).state(), State::HeldElsewhere);
+  guard.release();
+  EXPECT_EQ(state_in_other_process("pomurika", dir.path()), State::Acquired);
+}
+
+TEST(InstanceGuardTest, KilledHolderGivesItUp) {
+  TempDir dir;
+  int ready[2];
+  ASSERT_EQ(pipe(ready), 0);
+  const pid_t holder = fork();
+  ASSERT_GE(holder, 0);
+  if (holder == 0) {
+    InstanceGuard guard("pomurika", dir.path());
+    const char state = static_cast<char>(guard.state());
+    if (write(ready[1], &state, 1) != 1) _exit(1);
+    for (;;) pause();
+  }
+  close(ready[1]);
+  char state = -1;
+  ASSERT_EQ(read(ready[0], &state, 1), 1);
+  close(ready[0]);
+  EXPECT_EQ(static_cast<State>(state), State::Acquired);
+  EXPECT_EQ(InstanceGuard("pomurika", dir.path()).state(), State::HeldElsewhere);
+
+  ASSERT_EQ(kill(holder, SIGKILL), 0);
+  ASSERT_EQ(waitpid(holder, nullptr, 0), holder);
+  EXPECT_EQ(InstanceGuard("pomurika", dir.path()).state(), State::Acquired);
+}
+
+TEST(InstanceGuardTest, NamesAndFolders) {
+  TempDir dir;
+  {
+    InstanceGuard guard(base::sj("表示"), dir.path());
+    EXPECT_EQ(guard.state(), State::Acquired);
+    EXPECT_EQ(access(dir.file("表示.lock").c_str(), F_OK), 0);  // the UTF-8 name on disk
+    EXPECT_EQ(state_in_other_process(base::sj("表示"), dir.path()), State::HeldElsewhere);
+  }
+  EXPECT_EQ(InstanceGuard("\x81\x20", dir.path()).state(), State::Failed);  // no UTF-8 form
+  EXPECT_EQ(InstanceGuard("", dir.path()).state(), State::Failed);
+  EXPECT_EQ(InstanceGuard("pomurika", dir.file("missing")).state(), State::Failed);
+}
+
+TEST(InstanceGuardTest, GuardName) {
+  const struct {
+    std::string path, name;
+  } cases[] = {
+      {"/opt/tools/pomurika", "pomurika"},
+      {"pomurika", "pomurika"},
+      {"/pomurika.bin", "pomurika.bin"},
+      {"/opt/tools/", ""},
+      {base::sj("/ツール/表示"), base::sj("表示")},
+  };
+  for (const auto& c : cases) EXPECT_EQ(platform::guard_name(c.path), c.name) << c.path;
+}
+
+}  // namespace

@@ -1,0 +1,381 @@
+#include "platform/profile.h"
+
+#include <dirent.h>
+#include <grp.h>
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <functional>
+#include <random>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "base/cp932.h"
+#include "support/test_support.h"
+
+namespace {
+
+using namespace std::string_literals;
+using platform::get_private_profile_string;
+using platform::write_private_profile_string;
+using testing_support::read_file;
+using testing_support::TempDir;
+using testing_support::write_file;
+
+std::string with_line_ends(const std::string& crlf_text, const std::string& eol) {
+  std::string out;
+  for (std::size_t i = 0; i < crlf_text.size(); ++i) {
+    if (crlf_text.compare(i, 2, "\r\n") == 0) {
+      out += eol;
+      ++i;
+    } else {
+      out += crlf_text[i];
+    }
+  }
+  return out;
+}
+
+std::set<std::string> names_in(const std::string& folder) {
+  std::set<std::string> names;
+  if (DIR* d = opendir(folder.c_str())) {
+    while (dirent* e = readdir(d))
+      if (std::string(e->d_name) != "." && std::string(e->d_name) != "..") names.insert(e->d_name);
+    closedir(d);
+  }
+  return names;
+}
+
+mode_t mode_of(const std::string& path) {
+  struct stat st {};
+  stat(path.c_str(), &st);
+  return st.st_mode & 07777;
+}
+
+// A file with most of what a hand-edited INI holds; CRLF here, other line ends made from it.
+std::string tricky_file() {
+  return "; comment=not a key\r\n"
+         "orphan=before any section\r\n"
+         "[Alpha]\r\n"
+         "plain=one\r\n"
+         "  spaced  =  two words  \r\n"
+         "\tTabbed\t=\tthree\t\r\n"
+         "dq=\"  four  \"\r\n"
+         "sq='five'\r\n"
+         "mixed=\"six'\r\n"
+         "lonequote=\"\r\n"
+         "inner=a\"b\"\r\n"
+         "empty=\r\n"
+         "blanks=   \r\n"
+         "emptyquotes=''\r\n"
+         "dup=first\r\n"
+         "DUP=second\r\n"
+         "noequals\r\n"
+         ";commented=seven\r\n"
+         "eq=a=b\r\n"
+         "\r\n"
+         "[alpha]\r\n"
+         "late=second block\r\n"
+         "[ Beta ]\r\n"
+         "key=beta\r\n" +
+         base::sj("[日本語]\r\nキー=値\r\nヂ=dbcs\r\n[ゾーン]\r\n") + "last=no final newline";
+}
+
+TEST(ProfileRead, TrickyFileWithEveryLineEnd) {
+  struct Case {
+    std::string section, key, expected;
+  };
+  const std::vector<Case> cases = {
+      {"Alpha", "plain", "one"},
+      {"ALPHA", "PLAIN", "one"},
+      {" Alpha\t", " plain ", "one"},
+      {"Alpha", "spaced", "two words"},
+      {"alpha", "tabbed", "three"},
+      {"Alpha", "dq", "  four  "},
+      {"Alpha", "sq", "five"},
+      {"Alpha", "mixed", "\"six'"},
+      {"Alpha", "lonequote", "\""},
+      {"Alpha", "inner", "a\"b\""},
+      {"Alpha", "empty", ""},
+      {"Alpha", "blanks", ""},
+      {"Alpha", "emptyquotes", ""},
+      {"Alpha", "dup", "first"},
+      {"Alpha", "noequals", "DEF"},
+      {"Alpha", ";commented", "DEF"},
+      {"Alpha", "commented", "DEF"},
+      {"Alpha", "eq", "a=b"},
+      {"Alpha", "orphan", "DEF"},
+      {"Alpha", "late", "DEF"},
+      {"Beta", "key", "beta"},
+      {"Missing", "plain", "DEF"},
+      {base::sj("日本語"), base::sj("キー"), base::sj("値")},
+      {base::sj("日本語"), base::sj("ヂ"), "dbcs"},
+      // 0x8341 and 0x8361 differ only by the case bit of their second byte.
+      {base::sj("日本語"), base::sj("ア"), "DEF"},
+      // The second byte of ゾ is "]".
+      {base::sj("ゾーン"), "last", "no final newline"},
+  };
+  TempDir dir;
+  const std::string path = dir.file("tricky.ini");
+  for (const auto& [eol, name] : {std::pair{"\r\n", "CRLF"}, {"\n", "LF"}, {"\r", "CR"}}) {
+    write_file(path, with_line_ends(tricky_file(), eol));
+    for (const Case& c : cases) {
+      SCOPED_TRACE(testing::Message() << name << " [" << c.section << "] " << c.key);
+      EXPECT_EQ(get_private_profile_string(c.section, c.key, "DEF", path), c.expected);
+    }
+  }
+}
+
+TEST(ProfileRead, ValueFitsTheBuffer) {
+  struct Case {
+    std::string value;
+    std::size_t buffer;
+    std::string expected;
+  };
+  const std::string kanji = base::sj("日本");
+  const std::vector<Case> cases = {
+      {std::string(2000, 'v'), 1024, std::string(1023, 'v')},
+      {std::string(1023, 'v'), 1024, std::string(1023, 'v')},
+      {std::string(1024, 'v'), 1024, std::string(1023, 'v')},
+      {"abcdef", 5, "abcd"},
+      {"abcdef", 1, ""},
+      {"abcdef", 0, ""},
+      {"ab" + kanji, 7, "ab" + kanji},
+      {"ab" + kanji, 6, "ab" + kanji.substr(0, 2)},  // would split 本 in two
+      {"ab" + kanji, 5, "ab" + kanji.substr(0, 2)},
+      {"ab" + kanji, 4, "ab"},
+      {"ab\0cd"s, 1024, "ab"},  // what a C caller would see
+  };
+  TempDir dir;
+  const std::string path = dir.file("cut.ini");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.value.size() << " bytes, buffer " << c.buffer);
+    write_file(path, "[S]\r\nk=" + c.value + "\r\n");
+    EXPECT_EQ(get_private_profile_string("S", "k", "", path, c.buffer), c.expected);
+    EXPECT_EQ(get_private_profile_string("S", "absent", c.value, path, c.buffer), c.expected);
+  }
+}
+
+TEST(ProfileRead, PathForms) {
+  TempDir dir;
+  write_file(dir.file("設定.INI"), "[S]\nk=v\n");
+  EXPECT_EQ(get_private_profile_string("S", "k", "DEF", dir.path() + base::sj("/設定.INI")), "v");
+  EXPECT_EQ(get_private_profile_string("S", "k", "DEF", dir.file("missing.ini")), "DEF");
+  EXPECT_EQ(get_private_profile_string("S", "k", "DEF", dir.path()), "DEF");
+  EXPECT_EQ(get_private_profile_string("S", "k", "DEF", dir.path() + "/\x81\x20.ini"), "DEF");  // no UTF-8 form
+  EXPECT_EQ(get_private_profile_string("S", "k", "DEF", ""), "DEF");
+}
+
+TEST(ProfileRead, MegabyteOfBinaryBytes) {
+  std::mt19937 rng(7);
+  std::string noise(1 << 20, '\0');
+  for (char& c : noise) c = static_cast<char>(rng());
+  TempDir dir;
+  const std::string path = dir.file("noise.ini");
+  write_file(path, noise + "\n[ProfileTestSection]\nk=" + std::string(2000, 'x') + "\n" + noise);
+  EXPECT_EQ(get_private_profile_string("ProfileTestSection", "k", "", path), std::string(1023, 'x'));
+  write_file(path, noise);
+  EXPECT_EQ(get_private_profile_string("ProfileTestSection", "k", "DEF", path), "DEF");
+}
+
+TEST(ProfileWrite, NewFileHasCrlfAndCallOrder) {
+  TempDir dir;
+  const std::string path = dir.file("new.ini");
+  const mode_t old_mask = umask(027);
+  EXPECT_TRUE(write_private_profile_string(base::sj("画像"), base::sj("フォルダ"), "/opt/tools", path));
+  umask(old_mask);
+  EXPECT_TRUE(write_private_profile_string("Timer", "use", "0", path));
+  EXPECT_TRUE(write_private_profile_string(base::sj("画像"), base::sj("ファイル名"), "", path));
+  EXPECT_TRUE(write_private_profile_string("Timer", "interval", "30", path));
+  EXPECT_TRUE(write_private_profile_string("timer", "USE", "1", path));
+  EXPECT_EQ(read_file(path),
+            base::sj("[画像]\r\nフォルダ=/opt/tools\r\nファイル名=\r\n") + "[Timer]\r\nUSE=1\r\ninterval=30\r\n");
+  EXPECT_EQ(mode_of(path), 0640u);
+  EXPECT_EQ(names_in(dir.path()), std::set<std::string>{"new.ini"});
+}
+
+TEST(ProfileWrite, EditKeepsEveryOtherByte) {
+  struct Case {
+    const char* what;
+    std::string before, section, key, value, after;
+  };
+  const std::vector<Case> cases = {
+      {"replaced where it stands", "; c\r\n[A]\r\n x = 1 \r\nfoo\r\n[B]\r\nx=2\r\n", "A", "x", "9",
+       "; c\r\n[A]\r\nx=9\r\nfoo\r\n[B]\r\nx=2\r\n"},
+      {"key spelt as given, LF kept", "[a]\nKEY=1\nother=2\n", "A", "key", "2", "[a]\nkey=2\nother=2\n"},
+      {"empty value", "[A]\nx=1\n", "A", "x", "", "[A]\nx=\n"},
+      {"new key before closing blank lines", "[A]\r\nx=1\r\n\r\n  \r\n[B]\r\ny=2\r\n", "A", "z", "3",
+       "[A]\r\nx=1\r\nz=3\r\n\r\n  \r\n[B]\r\ny=2\r\n"},
+      {"new key after a trailing comment", "[A]\nx=1\n;note\n\n[B]\n", "A", "z", "3", "[A]\nx=1\n;note\nz=3\n\n[B]\n"},
+      {"comment is no key", "[A]\n;x=1\n", "A", "x", "2", "[A]\n;x=1\nx=2\n"},
+      {"new key in an empty section", "[A]\n[B]\n", "A", "z", "3", "[A]\nz=3\n[B]\n"},
+      {"new key, no final newline", "[A]\r\nx=1", "A", "y", "2", "[A]\r\nx=1\r\ny=2\r\n"},
+      {"new section, no final newline", "[A]\nx=1", "B", "y", "2", "[A]\nx=1\n[B]\ny=2\n"},
+      {"new section after blank lines", "[A]\nx=1\n\n", "B", "y", "2", "[A]\nx=1\n\n[B]\ny=2\n"},
+      {"lone CR file", "[A]\rx=1\r", "A", "y", "2", "[A]\rx=1\ry=2\r"},
+      {"first block of a section", "[A]\nx=1\n[A]\ny=2\n", "A", "y", "3", "[A]\nx=1\ny=3\n[A]\ny=2\n"},
+      {"first of two keys", "[A]\nx=1\nX=2\n", "A", "x", "3", "[A]\nx=3\nX=2\n"},
+      {"key before any section untouched", "x=0\r\n[A]\r\n", "A", "x", "1", "x=0\r\n[A]\r\nx=1\r\n"},
+      {"blanks in the header", "[ A ]\nx=1\n", "a", "x", "2", "[ A ]\nx=2\n"},
+      {"names trimmed when written", "", " A ", " x ", " v", "[A]\r\nx= v\r\n"},
+      {"empty file", "", "A", "x", "1", "[A]\r\nx=1\r\n"},
+      {"binary lines kept", "\0\xff\x81\r\n[A]\r\nq\x7f\r\n"s, "A", "x", "1", "\0\xff\x81\r\n[A]\r\nq\x7f\r\nx=1\r\n"s},
+      {"DBCS header with 0x5D", base::sj("[ゾーン]\n[B]\n"), base::sj("ゾーン"), "x", "1",
+       base::sj("[ゾーン]\nx=1\n[B]\n")},
+      {"DBCS key case", base::sj("[S]\nヂ=1\n"), "s", base::sj("ア"), "2", base::sj("[S]\nヂ=1\nア=2\n")},
+  };
+  TempDir dir;
+  const std::string path = dir.file("edit.ini");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    write_file(path, c.before);
+    EXPECT_TRUE(write_private_profile_string(c.section, c.key, c.value, path));
+    EXPECT_EQ(read_file(path), c.after);
+    std::string read_back = c.value;
+    read_back.erase(0, read_back.find_first_not_of(' '));
+    EXPECT_EQ(get_private_profile_string(c.section, c.key, "DEF", path), read_back);
+  }
+  EXPECT_EQ(names_in(dir.path()), std::set<std::string>{"edit.ini"});
+}
+
+TEST(ProfileWrite, MegabyteOfBinaryKeptByteForByte) {
+  std::mt19937 rng(11);
+  std::string noise(1 << 20, '\0');
+  for (char& c : noise) c = static_cast<char>(rng());
+  noise += "\n";
+  TempDir dir;
+  const std::string path = dir.file("noise.ini");
+  write_file(path, noise);
+  ASSERT_TRUE(write_private_profile_string("ProfileTestSection", "k", "v", path));
+  const std::string after = read_file(path);
+  EXPECT_EQ(after.substr(0, noise.size()), noise);
+  EXPECT_EQ(get_private_profile_string("ProfileTestSection", "k", "", path), "v");
+}
+
+TEST(ProfileWrite, ModeKeptAndLinkWrittenThrough) {
+  TempDir dir;
+  ASSERT_EQ(mkdir(dir.file("real").c_str(), 0755), 0);
+  const std::string real = dir.file("real/settings.ini");
+  write_file(real, "[A]\nx=1\n");
+  chmod(real.c_str(), 0604);
+  ASSERT_EQ(symlink("real/settings.ini", dir.file("link.ini").c_str()), 0);  // relative to the link's folder
+  ASSERT_EQ(symlink(dir.file("link.ini").c_str(), dir.file("chain.ini").c_str()), 0);
+
+  EXPECT_TRUE(write_private_profile_string("A", "x", "2", dir.file("chain.ini")));
+  EXPECT_EQ(read_file(real), "[A]\nx=2\n");
+  EXPECT_EQ(mode_of(real), 0604u);
+  struct stat st {};
+  ASSERT_EQ(lstat(dir.file("link.ini").c_str(), &st), 0);
+  EXPECT_TRUE(S_ISLNK(st.st_mode));
+  ASSERT_EQ(lstat(dir.file("chain.ini").c_str(), &st), 0);
+  EXPECT_TRUE(S_ISLNK(st.st_mode));
+  EXPECT_EQ(names_in(dir.file("real")), std::set<std::string>{"settings.ini"});
+
+  // A dangling link creates its target.
+  ASSERT_EQ(symlink("real/later.ini", dir.file("dangling.ini").c_str()), 0);
+  EXPECT_TRUE(write_private_profile_string("A", "x", "3", dir.file("dangling.ini")));
+  EXPECT_EQ(read_file(dir.file("real/later.ini")), "[A]\r\nx=3\r\n");
+
+  ASSERT_EQ(symlink("loop.ini", dir.file("loop.ini").c_str()), 0);
+  EXPECT_FALSE(write_private_profile_string("A", "x", "4", dir.file("loop.ini")));
+}
+
+TEST(ProfileWrite, PathsThatCannotBeWritten) {
+  TempDir dir;
+  EXPECT_FALSE(write_private_profile_string("A", "x", "1", ""));
+  EXPECT_FALSE(write_private_profile_string("A", "x", "1", dir.path()));                    // a folder
+  EXPECT_FALSE(write_private_profile_string("A", "x", "1", dir.file("no/such.ini")));       // no folder
+  EXPECT_FALSE(write_private_profile_string("A", "x", "1", dir.path() + "/\x81\x20.ini"));  // no UTF-8 form
+  EXPECT_TRUE(names_in(dir.path()).empty());
+  EXPECT_TRUE(write_private_profile_string("A", "x", "1", dir.path() + base::sj("/設定.INI")));
+  EXPECT_EQ(read_file(dir.file("設定.INI")), "[A]\r\nx=1\r\n");
+}
+
+// Runs body in a forked child: 1 for true, 0 for false, -1 when the child ended otherwise.
+int in_child(const std::function<bool()>& body) {
+  const pid_t pid = fork();
+  if (pid < 0) return -1;
+  if (pid == 0) _exit(body() ? 0 : 1);
+  int status = 0;
+  if (waitpid(pid, &status, 0) != pid || !WIFEXITED(status)) return -1;
+  return WEXITSTATUS(status) == 0 ? 1 : WEXITSTATUS(status) == 1 ? 0 : -1;
+}
+
+// Root ignores file modes: as root the write runs in a child that has dropped to nobody.
+int write_unprivileged(const std::string& section, const std::string& key, const std::string& value,
+                       const std::string& path) {
+  if (geteuid() != 0) return write_private_profile_string(section, key, value, path) ? 1 : 0;
+  return in_child([&] {
+    constexpr uid_t kNobody = 65534;
+    if (setgroups(0, nullptr) != 0 || setresgid(kNobody, kNobody, kNobody) != 0 ||
+        setresuid(kNobody, kNobody, kNobody) != 0)
+      _exit(3);
+    return write_private_profile_string(section, key, value, path);
+  });
+}
+
+TEST(ProfileWriteAccess, ReadOnlyFileOrFolderLeavesTheFileAlone) {
+  struct Case {
+    const char* what;
+    mode_t folder_mode;
+    mode_t file_mode;  // 0: no file
+    bool written;
+  };
+  const std::vector<Case> cases = {
+      {"writable", 0777, 0666, true},          {"new file in a writable folder", 0777, 0, true},
+      {"read-only file", 0777, 0444, false},   {"unreadable file", 0777, 0222, false},
+      {"read-only folder", 0555, 0666, false}, {"new file in a read-only folder", 0555, 0, false},
+  };
+  const std::string before = "; keep\r\n[A]\r\nx=1\r\n";
+  TempDir dir;
+  chmod(dir.path().c_str(), 0711);
+  const std::string folder = dir.file("work");
+  const std::string path = folder + "/settings.ini";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_EQ(mkdir(folder.c_str(), 0700), 0);
+    if (c.file_mode) {
+      write_file(path, before);
+      chmod(path.c_str(), c.file_mode);
+    }
+    chmod(folder.c_str(), c.folder_mode);
+
+    EXPECT_EQ(write_unprivileged("A", "x", "2", path), c.written ? 1 : 0);
+
+    chmod(folder.c_str(), 0700);
+    chmod(path.c_str(), 0600);
+    if (c.written) {
+      EXPECT_EQ(read_file(path), c.file_mode ? "; keep\r\n[A]\r\nx=2\r\n" : "[A]\r\nx=2\r\n");
+      EXPECT_EQ(names_in(folder), std::set<std::string>{"settings.ini"});
+    } else if (c.file_mode) {
+      EXPECT_EQ(read_file(path), before);
+      EXPECT_EQ(names_in(folder), std::set<std::string>{"settings.ini"});
+    } else {
+      EXPECT_TRUE(names_in(folder).empty());
+    }
+    unlink(path.c_str());
+    ASSERT_EQ(rmdir(folder.c_str()), 0);
+  }
+}
+
+// A disk that fills up halfway through the temporary file.
+TEST(ProfileWriteAccess, FailedWriteLeavesOldFileAndNoTemporary) {
+  TempDir dir;
+  const std::string path = dir.file("settings.ini");
+  const std::string before = "[A]\r\nx=1\r\n;" + std::string(8000, '-') + "\r\n";
+  write_file(path, before);
+  const int result = in_child([&] {
+    signal(SIGXFSZ, SIG_IGN);
+    const rlimit limit{4096, 4096};
+    return setrlimit(RLIMIT_FSIZE, &limit) == 0 && write_private_profile_string("A", "x", "2", path);
+  });
+  EXPECT_EQ(result, 0);
+  EXPECT_EQ(read_file(path), before);
+  EXPECT_EQ(names_in(dir.path()), std::set<std::string>{"settings.ini"});
+}
+
+}  // namespace
