@@ -22,5 +22,6 @@ sleep 1.5  # let the first picture decode and paint
 shot="$root/build/release/screenshot.png"
 import -window root "$shot"
 echo "Screenshot: $shot"
+answer_box "$pid" "警告" 5 || true
 exit_through_menu "$win"
-wait "$pid"
+wait_for_exit "$pid" 10 || { kill "$pid"; exit 1; }

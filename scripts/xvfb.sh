@@ -42,3 +42,34 @@ exit_through_menu() {
   sleep 0.5
   xdotool key x
 }
+
+# Answers the program's message box titled $2 (process $1) with Return; false when none
+# shows within $3 tenths of a second.
+answer_box() {
+  local pid=$1 title=$2 tries=${3:-30} i w
+  for i in $(seq "$tries"); do
+    w=$(xdotool search --onlyvisible --pid "$pid" --name "^$title\$" 2>/dev/null | head -n1 || true)
+    if [[ -n "$w" ]]; then
+      xdotool windowactivate --sync "$w" 2>/dev/null || xdotool windowfocus --sync "$w"
+      xdotool key --window "$w" Return
+      return 0
+    fi
+    sleep 0.1
+  done
+  return 1
+}
+
+# Waits up to $2 seconds for process $1 to end.
+wait_for_exit() {
+  local pid=$1 limit=${2:-10} i
+  for i in $(seq $((limit * 10))); do
+    kill -0 "$pid" 2>/dev/null || return 0
+    sleep 0.1
+  done
+  return 1
+}
+
+# Today's date value: days since 30 December 1899 in the local time zone.
+today_date_value() {
+  echo $(( ($(date -u -d "$(date +%F)" +%s) / 86400) + 25569 ))
+}

@@ -1,0 +1,83 @@
+#!/usr/bin/env bash
+# The real program in a fresh folder: a first run ended through the right-click menu
+# writes the settings file with every default; a second start touches nothing; SIGTERM
+# saves once and ends.
+set -euo pipefail
+exe=$1
+root=$(cd "$(dirname "$0")/../.." && pwd)
+source "$root/scripts/xvfb.sh"
+
+work=$(mktemp -d)
+export XDG_RUNTIME_DIR="$work/run"
+mkdir -m 700 "$XDG_RUNTIME_DIR"
+mkdir "$work/app"
+cp "$exe" "$work/app/pomurika"
+start_xvfb
+trap 'kill $XVFB_PID 2>/dev/null || true; rm -rf "$work"' EXIT
+
+fail() { echo "FAIL: $*" >&2; exit 1; }
+
+# --- first run, ended by the exit command ---
+"$work/app/pomurika" &
+pid=$!
+win=$(wait_for_window "$pid") || fail "no window"
+answer_box "$pid" "警告" 20 || true   # the folder holds no picture yet
+read -r x y w h < <(xwininfo -id "$win" | awk '/Absolute upper-left X/{x=$4} /Absolute upper-left Y/{y=$4} /Width:/{w=$2} /Height:/{h=$2} END{print x, y, w, h}')
+[[ "$w" == 121 && "$h" == 122 ]] || fail "window is ${w}x${h}, not 121x122"
+
+# --- a second start while the first runs: ends at once, no window, no file ---
+"$work/app/pomurika" &
+second=$!
+wait_for_exit "$second" 5 || fail "the second start did not end"
+[[ ! -e "$work/app/pomurika.INI" ]] || fail "the second start wrote the settings file"
+[[ $(xdotool search --onlyvisible --name '^ポムリカ for Windows$' | wc -l) -eq 1 ]] || fail "two windows"
+
+exit_through_menu "$win"
+wait_for_exit "$pid" 10 || fail "the exit command did not end the program"
+
+expected=$(cat <<EOT
+[指定日]
+指定日=$(today_date_value)
+監視=0
+[フォント]
+フォント名=ＭＳ Ｐゴシック
+サイズ=9
+カラー=-2147483640
+コード=128
+[画像]
+フォルダ=$work/app
+ファイル名=
+指定=1
+[タイマー]
+使用=0
+間隔=30
+[ラベル]
+位置=1
+テキスト=残り%d日
+当日=当日
+超過=%d日経過
+左=0
+上=0
+[ウィンドウ]
+左=0
+上=0
+EOT
+)
+printf '%s\n' "$expected" | sed 's/$/\r/' | iconv -f UTF-8 -t CP932 >"$work/expected.INI"
+cmp "$work/expected.INI" "$work/app/pomurika.INI" || {
+  diff <(iconv -f CP932 -t UTF-8 "$work/app/pomurika.INI") <(printf '%s\n' "$expected") || true
+  fail "the settings file differs from the example"
+}
+
+# --- the end of the session (SIGTERM) saves once and ends ---
+printf '[ExtraSection]\r\nkeep=me\r\n' >>"$work/app/pomurika.INI"
+"$work/app/pomurika" &
+pid=$!
+wait_for_window "$pid" >/dev/null || fail "no window on the second run"
+answer_box "$pid" "警告" 20 || true
+printf '[ExtraSection]\r\nkeep=me\r\n' >"$work/app/pomurika.INI"  # only a save brings the keys back
+kill -TERM "$pid"
+wait_for_exit "$pid" 10 || fail "SIGTERM did not end the program"
+grep -q 'keep=me' "$work/app/pomurika.INI" || fail "an unknown key was lost"
+iconv -f CP932 -t UTF-8 "$work/app/pomurika.INI" | grep -q "^指定日=$(today_date_value)" || fail "SIGTERM did not save"
+echo "ok"
