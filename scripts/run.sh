@@ -5,7 +5,7 @@
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 "$root/scripts/install-deps.sh"
-"$root/scripts/build.sh" "$root/build/release" Release
+BUILD_TARGET=pomurika "$root/scripts/build.sh" "$root/build/release" Release
 exe="$root/build/release/pomurika"
 
 if [[ -n "${DISPLAY:-}" ]]; then

@@ -1,30 +1,23 @@
 # Helpers for driving pomurika under Xvfb; sourced by run.sh and the end-to-end tests.
 
 start_xvfb() {
-  local n
-  for n in $(seq 90 140); do
-    if [[ ! -e /tmp/.X$n-lock && ! -e /tmp/.X11-unix/X$n ]]; then
-      Xvfb ":$n" -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
-      XVFB_PID=$!
-      export DISPLAY=":$n"
-      local i
-      for i in $(seq 50); do
-        xdpyinfo >/dev/null 2>&1 && break
-        sleep 0.1
-      done
-      trap 'kill $XVFB_PID 2>/dev/null || true' EXIT
-      return 0
-    fi
-  done
-  echo "no free display for Xvfb" >&2
-  return 1
+  # Xvfb picks a free display itself and writes its number to the pipe.
+  local fifo n
+  fifo=$(mktemp -u)
+  mkfifo "$fifo"
+  Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$fifo" >/dev/null 2>&1 &
+  XVFB_PID=$!
+  read -r -t 10 n <"$fifo" || { rm -f "$fifo"; echo "Xvfb did not start" >&2; return 1; }
+  rm -f "$fifo"
+  export DISPLAY=":$n"
+  trap 'kill $XVFB_PID 2>/dev/null || true' EXIT
 }
 
 # Prints the id of the mapped window of process $1 titled with the application title.
 wait_for_window() {
   local pid=$1 i w
   for i in $(seq 150); do
-    w=$(xdotool search --onlyvisible --pid "$pid" --name 'ポムリカ for Windows' 2>/dev/null | head -n1 || true)
+    w=$(xdotool search --all --onlyvisible --pid "$pid" --name 'ポムリカ for Windows' 2>/dev/null | head -n1 || true)
     if [[ -n "$w" ]]; then
       echo "$w"
       return 0
@@ -43,15 +36,15 @@ exit_through_menu() {
   xdotool key x
 }
 
-# Answers the program's message box titled $2 (process $1) with Return; false when none
-# shows within $3 tenths of a second.
+# Answers the program's message box titled $2 (process $1, not window $4) with Return;
+# false when none shows within $3 tenths of a second.
 answer_box() {
-  local pid=$1 title=$2 tries=${3:-30} i w
+  local pid=$1 title=$2 tries=${3:-30} skip=${4:-} i w
   for i in $(seq "$tries"); do
-    w=$(xdotool search --onlyvisible --pid "$pid" --name "^$title\$" 2>/dev/null | head -n1 || true)
+    w=$(xdotool search --all --onlyvisible --pid "$pid" --name "^$title\$" 2>/dev/null | grep -v "^${skip:-none}\$" | head -n1 || true)
     if [[ -n "$w" ]]; then
-      xdotool windowactivate --sync "$w" 2>/dev/null || xdotool windowfocus --sync "$w"
-      xdotool key --window "$w" Return
+      xdotool windowfocus --sync "$w" 2>/dev/null || true
+      xdotool key Return
       return 0
     fi
     sleep 0.1

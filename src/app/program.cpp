@@ -5,7 +5,9 @@
 
 #include "app/formMain.h"
 #include "base/cp932.h"
+#include "core/unitCommon.h"
 #include "gui/application.h"
+#include "gui/font.h"
 #include "gui/message_box.h"
 #include "platform/instance_guard.h"
 #include "platform/system.h"
@@ -40,6 +42,11 @@ int run_program(int argc, char** argv) {
   }
 
   app.set_title(title);
+  gui::install_font_substitutions();
+  struct BoxWarnings : WarningSink {
+    void Warning(const std::string& message) override { gui::warning_box(message); }
+  } warnings;
+  SetWarningSink(&warnings);
   QObject::connect(&app, &gui::Application::activation_requested, [] {
     if (QWidget* modal = QApplication::activeModalWidget()) {
       modal->raise();
@@ -62,6 +69,7 @@ int run_program(int argc, char** argv) {
   }
   app.run_message_loop();
   MainForm = nullptr;
+  SetWarningSink(nullptr);
   guard.release();
   return 0;
 }

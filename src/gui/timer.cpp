@@ -1,6 +1,9 @@
 #include "gui/timer.h"
 
+#include <QPointer>
+
 #include "gui/application.h"
+#include "gui/busy.h"
 
 namespace gui {
 
@@ -8,6 +11,18 @@ Timer::Timer(QObject* parent, std::int32_t interval, bool enabled)
     : QObject(parent), enabled_(enabled), interval_(interval) {
   timer_.setTimerType(Qt::PreciseTimer);
   connect(&timer_, &QTimer::timeout, this, [this] {
+    if (busy()) {
+      // Held until the decoding is over, then delivered once.
+      if (!held_) {
+        held_ = true;
+        after_busy([self = QPointer<Timer>(this)] {
+          if (!self) return;
+          self->held_ = false;
+          if (self->Running() && self->OnTimer) self->OnTimer();
+        });
+      }
+      return;
+    }
     if (OnTimer) guarded(OnTimer);
   });
   restart();

@@ -31,6 +31,7 @@ class Timer : public QObject {
 
   QTimer timer_;
   bool enabled_;
+  bool held_ = false;
   std::int32_t interval_;
 };
 

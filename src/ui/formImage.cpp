@@ -3,30 +3,48 @@
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
+#include <QDialog>
+#include <QDragEnterEvent>
+#include <QDropEvent>
 #include <QMenu>
+#include <QMimeData>
 #include <QMouseEvent>
+#include <QPainter>
+#include <QUrl>
 
 #include "app/formMain.h"
 #include "base/cp932.h"
+#include "core/countdown.h"
 #include "core/unitCommon.h"
 #include "gui/application.h"
+#include "gui/busy.h"
+#include "gui/font.h"
 #include "gui/label.h"
+#include "gui/message_box.h"
+#include "gui/picture_control.h"
 #include "gui/text.h"
 #include "gui/timer.h"
+#include "ui/formProgress.h"
 
 using base::sj;
 using gui::qstr;
 
 TImageForm* ImageForm = nullptr;
+bool ImageDragging = false;
+bool LabelDragging = false;
+std::int32_t GrabX = 0;
+std::int32_t GrabY = 0;
 
 namespace {
 
-// The window's own font: "ＭＳ Ｐゴシック", 12 pixels.
+// The window's own font: "ＭＳ Ｐゴシック", 12 pixels, window-text colour.
 QFont WindowFont() {
   QFont f(qstr(TFont::DefaultName()));
   f.setPixelSize(12);
   return f;
 }
+
+bool IsPictureExtension(const std::string& path) { return IsPictureFileName(path); }
 
 }  // namespace
 
@@ -34,21 +52,34 @@ TImageForm::TImageForm(TMainForm*) : QWidget(nullptr, Qt::Window | Qt::Frameless
   setObjectName(QStringLiteral("ImageForm"));
   // The task bar and the window switcher list the program under this title.
   setWindowTitle(qstr(gui::Application::title()));
-  setAttribute(Qt::WA_DeleteOnClose, false);
   setFont(WindowFont());
-  QPalette pal = palette();
-  pal.setColor(QPalette::Window, pal.color(QPalette::Button));
-  setPalette(pal);
-  setAutoFillBackground(true);
+  // The background is painted by paintEvent, only where it can be seen.
+  setAutoFillBackground(false);
+  setAttribute(Qt::WA_OpaquePaintEvent);
   setGeometry(102, 112, 121, 122);
+
+  Image = new gui::PictureControl(this);
+  Image->setObjectName(QStringLiteral("Image"));
+  Image->setGeometry(0, 0, 105, 105);
+  Image->OnMouseDown = [this](Qt::MouseButton b, QPoint p) { ImageMouseDown(b, p.x(), p.y()); };
+  Image->OnMouseMove = [this](QPoint p) { ImageMouseMove(p.x(), p.y()); };
+  Image->OnMouseUp = [this](Qt::MouseButton b, QPoint p) {
+    ImageMouseUp(b, p.x(), p.y());
+    if (b == Qt::RightButton) PopupAt(QCursor::pos());
+  };
+  Image->OnProgress = [this](int stage, std::uint8_t percent) { ImageProgress(stage, percent); };
 
   MessageLabel = new gui::Label(this);
   MessageLabel->setObjectName(QStringLiteral("MessageLabel"));
   MessageLabel->move(16, 16);
   MessageLabel->SetCaption("MessageLabel");
-  MessageLabel->OnMouseUp = [this](Qt::MouseButton b, QPoint) {
+  MessageLabel->OnMouseDown = [this](Qt::MouseButton b, QPoint p) { MessageLabelMouseDown(b, p.x(), p.y()); };
+  MessageLabel->OnMouseMove = [this](QPoint p) { MessageLabelMouseMove(p.x(), p.y()); };
+  MessageLabel->OnMouseUp = [this](Qt::MouseButton b, QPoint p) {
+    MessageLabelMouseUp(b, p.x(), p.y());
     if (b == Qt::RightButton) PopupAt(QCursor::pos());
   };
+  MessageLabel->raise();
 
   PopupMenu = new QMenu(this);
   menuOption = PopupMenu->addAction(qstr(sj("ｵﾌﾟｼｮﾝ設定(&O)...")));
@@ -64,6 +95,10 @@ TImageForm::TImageForm(TMainForm*) : QWidget(nullptr, Qt::Window | Qt::Frameless
 
   Timer = new gui::Timer(this, 1, true);
   Timer->OnTimer = [this] { TimerTimer(); };
+  ApplyLTimer = new gui::Timer(this, 50000, false);
+  ApplyLTimer->OnTimer = [this] { ApplyLTimerTimer(); };
+  ApplyITimer = new gui::Timer(this, 30000, false);
+  ApplyITimer->OnTimer = [this] { ApplyITimerTimer(); };
 }
 
 TImageForm::~TImageForm() {
@@ -77,6 +112,37 @@ void TImageForm::BringToFront() {
   raise();
   activateWindow();
 }
+
+std::int32_t TImageForm::ChangeIntervalMs(std::int32_t seconds) {
+  if (seconds <= 0) return 0;
+  return std::min(seconds, 2147483) * 1000;
+}
+
+void TImageForm::ApplyImage() {
+  TMainForm& f = *MainForm;
+  ChooseRandomImage();
+  if (!f.ImageFileName.empty()) {
+    Image->LoadFromFile(f.ImageFileName);
+    // The size of the label from its last caption and font, before this apply's.
+    const int label_w = MessageLabel->width(), label_h = MessageLabel->height();
+    resize(width(), Image->height());
+    resize(Image->width(), height());
+    if (MessageLabel->y() >= height()) MessageLabel->move(MessageLabel->x(), height() - label_h);
+    if (MessageLabel->x() >= width()) MessageLabel->move(width() - label_w, MessageLabel->y());
+  }
+  menuImageChange->setEnabled(f.RandomImage);
+  ApplyLTimer->SetEnabled(f.RealtimeWatch);
+  ApplyITimer->SetEnabled(f.AutoChange);
+  ApplyITimer->SetInterval(ChangeIntervalMs(f.AutoChangeInterval));
+  ApplyLabel();
+  const TFont& font = f.FontOptionLabel.Font;
+  MessageLabel->SetFont(gui::to_qfont({font.Name(), font.Size, font.Color, font.Style}));
+  QPalette pal = MessageLabel->palette();
+  pal.setColor(QPalette::WindowText, gui::to_qcolor(font.Color));
+  MessageLabel->setPalette(pal);
+}
+
+void TImageForm::ApplyLabel() { MessageLabel->SetCaption(CurrentMessage()); }
 
 void TImageForm::RestorePositions() {
   const TMainForm& f = *MainForm;
@@ -97,15 +163,48 @@ void TImageForm::StorePositions() {
 void TImageForm::TimerTimer() {
   Timer->SetEnabled(false);
   RestorePositions();
-  // Placeholder until the picture window's apply cycle lands: nothing is shown yet.
+  ImageDragging = false;
+  LabelDragging = false;
+  const QStringList args = QCoreApplication::arguments();
+  if (args.size() > 1) {
+    const QByteArray utf8 = args[1].toUtf8();
+    const auto named = base::try_utf8_to_cp932(std::string_view(utf8.constData(), static_cast<std::size_t>(utf8.size())));
+    // A name with wildcard characters would be searched as a pattern and could stand
+    // for another file: such a name is taken as it is.
+    std::string path;
+    if (named && named->find_first_of("*?") == std::string::npos)
+      path = ExpandLongFileName(*named);
+    else
+      path = named ? *named : gui::sjstr(args[1]);
+    if (IsPictureExtension(path)) {
+      MainForm->ImageFileName = path;
+      MainForm->RandomImage = false;
+    }
+  }
+  setAcceptDrops(true);
+  ApplyImage();
 }
 
+void TImageForm::ApplyLTimerTimer() { ApplyLabel(); }
+
+void TImageForm::ApplyITimerTimer() { ApplyImage(); }
+
 void TImageForm::menuOptionClick() {
-  // Placeholder: the options dialog comes with its own change.
+  ApplyITimer->SetEnabled(false);
+  {
+    // Placeholder until the options dialog lands: an empty modal dialog of that name.
+    QDialog ToolForm(this);
+    ToolForm.setObjectName(QStringLiteral("ToolForm"));
+    ToolForm.setWindowTitle(qstr(sj("オプション")));
+    ToolForm.exec();
+  }
+  ApplyITimer->SetEnabled(MainForm->AutoChange);
 }
 
 void TImageForm::menuImageChangeClick() {
-  // Placeholder: the picture change comes with the apply cycle.
+  ApplyImage();
+  ApplyITimer->SetEnabled(!MainForm->AutoChange);
+  ApplyITimer->SetEnabled(MainForm->AutoChange);
 }
 
 void TImageForm::menuExitClick() {
@@ -113,15 +212,132 @@ void TImageForm::menuExitClick() {
   gui::Application::instance().terminate();
 }
 
-void TImageForm::FormClose() { StorePositions(); }
+void TImageForm::FormClose() {
+  StorePositions();
+  setAcceptDrops(false);
+}
+
+void TImageForm::ImageMouseDown(Qt::MouseButton button, int x, int y) {
+  if (button != Qt::LeftButton || ImageDragging) return;
+  ImageDragging = true;
+  GrabX = x;
+  GrabY = y;
+}
+
+void TImageForm::ImageMouseMove(int x, int y) {
+  if (!ImageDragging) return;
+  ImageDragging = false;
+  move(this->x() + (x - GrabX), this->y());
+  move(this->x(), this->y() + (y - GrabY));
+  ImageDragging = true;
+}
+
+void TImageForm::ImageMouseUp(Qt::MouseButton, int, int) {
+  if (!ImageDragging) return;
+  ImageDragging = false;
+  MainForm->Top = y();
+  MainForm->Left = x();
+}
+
+void TImageForm::MessageLabelMouseDown(Qt::MouseButton button, int x, int y) {
+  if (button != Qt::LeftButton || LabelDragging) return;
+  LabelDragging = true;
+  GrabX = x;
+  GrabY = y;
+}
+
+void TImageForm::MessageLabelMouseMove(int x, int y) {
+  if (!LabelDragging) return;
+  LabelDragging = false;
+  MessageLabel->move(MessageLabel->x() + (x - GrabX), MessageLabel->y());
+  MessageLabel->move(MessageLabel->x(), MessageLabel->y() + (y - GrabY));
+  LabelDragging = true;
+}
+
+void TImageForm::MessageLabelMouseUp(Qt::MouseButton, int, int) {
+  if (!LabelDragging) return;
+  LabelDragging = false;
+  MainForm->FontOptionLabel.Top = MessageLabel->y();
+  MainForm->FontOptionLabel.Left = MessageLabel->x();
+}
+
+void TImageForm::ImageProgress(int stage, std::uint8_t percent_done) {
+  switch (stage) {
+    case 0:
+      ProgressForm = new TProgressForm(this);
+      ProgressForm->setAttribute(Qt::WA_DeleteOnClose);
+      ProgressForm->show();
+      ProgressForm->SetProgress(0);
+      break;
+    case 1:
+      if (ProgressForm) ProgressForm->SetProgress(percent_done);
+      break;
+    case 2:
+      if (ProgressForm) {
+        ProgressForm->SetProgress(100);
+        // Gone from the screen now, even if a failure report follows at once.
+        ProgressForm->hide();
+        ProgressForm->deleteLater();
+        ProgressForm = nullptr;
+      }
+      break;
+    default:
+      break;
+  }
+}
+
+std::string DroppedFileName(const QString& local_path) {
+  std::string name = gui::sjstr(local_path);
+  if (name.size() > 255) name.resize(255);
+  return name;
+}
+
+void TImageForm::FormDropFiles(const std::string& first_file_cp932) {
+  BringToFront();
+  if (IsPictureExtension(first_file_cp932)) {
+    MainForm->ImageFileName = first_file_cp932;
+    MainForm->RandomImage = false;
+    ApplyImage();
+  } else {
+    gui::warning_box(sj("そのﾌｧｲﾙ形式はｻﾎﾟｰﾄしていません。"));
+  }
+}
 
 void TImageForm::closeEvent(QCloseEvent* e) {
   gui::guarded([this] { FormClose(); });
   e->accept();
 }
 
+void TImageForm::paintEvent(QPaintEvent* e) {
+  // Button face where no picture covers the window, and only where it can be seen.
+  QRegion face = QRegion(gui::visible_part(this, e->rect()));
+  if (Image->HasPicture() && Image->Decoded()) face -= Image->geometry();
+  QPainter painter(this);
+  for (const QRect& r : face) painter.fillRect(r, palette().color(QPalette::Button));
+}
+
 void TImageForm::mouseReleaseEvent(QMouseEvent* e) {
   if (e->button() == Qt::RightButton) PopupAt(e->globalPosition().toPoint());
+}
+
+void TImageForm::dragEnterEvent(QDragEnterEvent* e) {
+  if (acceptDrops() && e->mimeData()->hasUrls()) e->acceptProposedAction();
+}
+
+void TImageForm::dropEvent(QDropEvent* e) {
+  QString first;
+  for (const QUrl& url : e->mimeData()->urls()) {
+    if (url.isLocalFile()) {
+      first = url.toLocalFile();
+      break;
+    }
+  }
+  if (first.isEmpty()) return;
+  e->acceptProposedAction();
+  // The drop is finished before the picture loads, so a failure report cannot hold
+  // the file manager's drag.
+  const std::string name = DroppedFileName(first);
+  gui::post([this, name] { FormDropFiles(name); });
 }
 
 void TImageForm::PopupAt(const QPoint& global) { PopupMenu->popup(global); }

@@ -4,6 +4,7 @@
 
 #include <QWidget>
 #include <cstdint>
+#include <string>
 
 class QAction;
 class QMenu;
@@ -11,6 +12,7 @@ class TMainForm;
 
 namespace gui {
 class Label;
+class PictureControl;
 class Timer;
 }  // namespace gui
 
@@ -23,21 +25,36 @@ class TImageForm : public QWidget {
 
   // Runs the window modally; returns when it is closed or the end request is seen.
   int ShowModal();
-
-  // Brings the window to the front (a second start asked for it).
+  // Brings the window to the front (a second start or a drop asked for it).
   void BringToFront();
 
+  // The apply cycle: choose and load the picture, size the window, keep the message
+  // on it, set up the timers and the change command, refresh the message and its font.
+  void ApplyImage();
+  // The message for this moment as the label's caption.
+  void ApplyLabel();
   void RestorePositions();
   void StorePositions();
 
   // Event handlers.
   void TimerTimer();
+  void ApplyLTimerTimer();
+  void ApplyITimerTimer();
   void menuOptionClick();
   void menuImageChangeClick();
   void menuExitClick();
   void FormClose();
+  void FormDropFiles(const std::string& first_file_cp932);
+  void ImageMouseDown(Qt::MouseButton button, int x, int y);
+  void ImageMouseMove(int x, int y);
+  void ImageMouseUp(Qt::MouseButton button, int x, int y);
+  void MessageLabelMouseDown(Qt::MouseButton button, int x, int y);
+  void MessageLabelMouseMove(int x, int y);
+  void MessageLabelMouseUp(Qt::MouseButton button, int x, int y);
+  void ImageProgress(int stage, std::uint8_t percent_done);
 
   // Controls.
+  gui::PictureControl* Image = nullptr;
   gui::Label* MessageLabel = nullptr;
   QMenu* PopupMenu = nullptr;
   QAction* menuOption = nullptr;
@@ -45,13 +62,31 @@ class TImageForm : public QWidget {
   QAction* menuNone1 = nullptr;
   QAction* menuExit = nullptr;
   gui::Timer* Timer = nullptr;
+  gui::Timer* ApplyLTimer = nullptr;
+  gui::Timer* ApplyITimer = nullptr;
+
+  // The interval of the picture change in milliseconds for a setting in seconds:
+  // a value of 0 or less never ticks, one beyond 2147483 s is held at that.
+  static std::int32_t ChangeIntervalMs(std::int32_t seconds);
 
  protected:
   void closeEvent(QCloseEvent* e) override;
+  void paintEvent(QPaintEvent* e) override;
   void mouseReleaseEvent(QMouseEvent* e) override;
+  void dragEnterEvent(QDragEnterEvent* e) override;
+  void dropEvent(QDropEvent* e) override;
 
  private:
   void PopupAt(const QPoint& global);
 };
 
 extern TImageForm* ImageForm;
+
+// The drag state shared by the window and the message drags.
+extern bool ImageDragging;
+extern bool LabelDragging;
+extern std::int32_t GrabX;
+extern std::int32_t GrabY;
+
+// The dropped name as the system reads it: CP932, at most 255 bytes.
+std::string DroppedFileName(const QString& local_path);

@@ -1,0 +1,58 @@
+#include "gui/font.h"
+
+#include <QApplication>
+#include <QPalette>
+#include <QStringList>
+#include <cstdlib>
+
+#include "gui/text.h"
+
+namespace gui {
+
+QFont to_qfont(const FontSpec& spec) {
+  QFont f(qstr(spec.name));
+  // Points at 96 pixels per inch, rounded as the platform's MulDiv does.
+  const int pixels = static_cast<int>((std::abs(static_cast<std::int64_t>(spec.size)) * 96 + 36) / 72);
+  f.setPixelSize(std::max(1, std::min(pixels, 4096)));
+  f.setBold(spec.style & 1);
+  f.setItalic(spec.style & 2);
+  f.setUnderline(spec.style & 4);
+  f.setStrikeOut(spec.style & 8);
+  return f;
+}
+
+QColor to_qcolor(std::int32_t color) {
+  const auto c = static_cast<std::uint32_t>(color);
+  if (c & 0x80000000u) {
+    const QPalette pal = QApplication::palette();
+    switch (c & 0xFF) {
+      case 5:  // window
+        return pal.color(QPalette::Base);
+      case 13:  // highlight
+        return pal.color(QPalette::Highlight);
+      case 14:  // highlighted text
+        return pal.color(QPalette::HighlightedText);
+      case 15:  // button face
+        return pal.color(QPalette::Button);
+      case 18:  // button text
+        return pal.color(QPalette::ButtonText);
+      default:  // window text and the rest
+        return pal.color(QPalette::WindowText);
+    }
+  }
+  return QColor(static_cast<int>(c & 0xFF), static_cast<int>((c >> 8) & 0xFF), static_cast<int>((c >> 16) & 0xFF));
+}
+
+void install_font_substitutions() {
+  const QStringList gothic = {QStringLiteral("IPAPGothic"), QStringLiteral("IPAGothic"),
+                              QStringLiteral("Noto Sans CJK JP"), QStringLiteral("VL PGothic")};
+  const QStringList mincho = {QStringLiteral("IPAPMincho"), QStringLiteral("IPAMincho"),
+                              QStringLiteral("Noto Serif CJK JP"), QStringLiteral("IPAPGothic")};
+  for (const char* face : {"ＭＳ Ｐゴシック", "ＭＳ ゴシック", "MS PGothic", "MS Gothic", "MS UI Gothic", "メイリオ",
+                           "Meiryo", "Meiryo UI", "游ゴシック", "Yu Gothic", "ＭＳ ＵＩ ゴシック"})
+    QFont::insertSubstitutions(QString::fromUtf8(face), gothic);
+  for (const char* face : {"ＭＳ Ｐ明朝", "ＭＳ 明朝", "MS PMincho", "MS Mincho", "游明朝", "Yu Mincho"})
+    QFont::insertSubstitutions(QString::fromUtf8(face), mincho);
+}
+
+}  // namespace gui

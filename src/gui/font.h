@@ -1,0 +1,26 @@
+// The message font: from the settings' face, size, colour and style to Qt's font.
+#pragma once
+
+#include <QColor>
+#include <QFont>
+#include <cstdint>
+#include <string>
+
+namespace gui {
+
+struct FontSpec {
+  std::string name;  // CP932 face name as stored
+  std::int32_t size = 9;
+  std::int32_t color = static_cast<std::int32_t>(0x80000008);
+  std::uint8_t style = 0;  // bold 1, italic 2, underline 4, strike-out 8
+};
+
+QFont to_qfont(const FontSpec& spec);
+// An explicit 0x00BBGGRR colour, or 0x80000000 plus a system colour index.
+QColor to_qcolor(std::int32_t color);
+
+// Maps the common Japanese Windows face names to an installed Japanese font; the
+// stored face name itself never changes.
+void install_font_substitutions();
+
+}  // namespace gui

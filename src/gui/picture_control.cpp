@@ -1,0 +1,87 @@
+#include "gui/picture_control.h"
+
+#include <QGuiApplication>
+#include <QImage>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPointer>
+#include <QScreen>
+
+#include "gui/application.h"
+#include "gui/busy.h"
+#include "picture/picture.h"
+
+namespace gui {
+
+QRect visible_part(const QWidget* w, const QRect& r) {
+  QRect screens;
+  for (const QScreen* s : QGuiApplication::screens()) screens |= s->geometry();
+  if (screens.isEmpty()) return r;
+  return r & QRect(w->mapFromGlobal(screens.topLeft()), screens.size());
+}
+
+PictureControl::PictureControl(QWidget* parent) : QWidget(parent) { setAttribute(Qt::WA_OpaquePaintEvent, false); }
+
+PictureControl::~PictureControl() = default;
+
+void PictureControl::LoadFromFile(const std::string& path_cp932) {
+  auto loaded = picture::Picture::Load(path_cp932);
+  picture_ = std::move(loaded);
+  decode_posted_ = false;
+  if (picture_->Width() > 0 && picture_->Height() > 0) resize(picture_->Width(), picture_->Height());
+  update();
+}
+
+bool PictureControl::Decoded() const { return picture_ && picture_->Decoded(); }
+
+void PictureControl::DecodeIfNeeded() {
+  if (!picture_ || picture_->Decoded() || picture_->Failed() || decoding_) return;
+  BusyScope busy;
+  decoding_ = true;
+  struct Done {
+    bool& flag;
+    ~Done() { flag = false; }
+  } done{decoding_};
+  picture_->Decode([this](picture::Stage stage, std::uint8_t percent) {
+    if (OnProgress) OnProgress(static_cast<int>(stage), percent);
+  });
+  update();
+}
+
+void PictureControl::paintEvent(QPaintEvent* e) {
+  if (!picture_) return;
+  if (!picture_->Decoded()) {
+    // Decoding takes the thread for a while: not inside a paint event.
+    if (!picture_->Failed() && !decode_posted_) {
+      decode_posted_ = true;
+      post([self = QPointer<PictureControl>(this)] {
+        if (self) self->DecodeIfNeeded();
+      });
+    }
+    return;
+  }
+  const QRect area = visible_part(this, e->rect());
+  if (area.isEmpty()) return;
+  const picture::Pixels& px = picture_->Decode({});
+  const QImage image(reinterpret_cast<const uchar*>(px.data.get()), px.width, px.height,
+                     static_cast<qsizetype>(px.width) * 4, QImage::Format_RGB32);
+  QPainter painter(this);
+  painter.drawImage(area.topLeft(), image, area);
+}
+
+void PictureControl::mousePressEvent(QMouseEvent* e) {
+  if (OnMouseDown) guarded([&] { OnMouseDown(e->button(), e->position().toPoint()); });
+  e->accept();
+}
+
+void PictureControl::mouseMoveEvent(QMouseEvent* e) {
+  if (OnMouseMove) guarded([&] { OnMouseMove(e->position().toPoint()); });
+  e->accept();
+}
+
+void PictureControl::mouseReleaseEvent(QMouseEvent* e) {
+  if (OnMouseUp) guarded([&] { OnMouseUp(e->button(), e->position().toPoint()); });
+  e->accept();
+}
+
+}  // namespace gui

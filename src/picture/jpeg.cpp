@@ -1,0 +1,209 @@
+#include "picture/jpeg.h"
+
+// clang-format off
+#include <csetjmp>
+#include <cstdio>
+#include <jpeglib.h>
+#include <jerror.h>
+// clang-format on
+
+#include <algorithm>
+#include <chrono>
+#include <exception>
+#include <memory>
+#include <string>
+
+#include "base/cp932.h"
+#include "base/error.h"
+
+namespace picture {
+namespace {
+
+constexpr std::uint32_t kOpaque = 0xFF000000u;
+constexpr std::uint64_t kThrottleMs = 500;
+// Our own code in msg_code: the progress callback raised, the decoding was abandoned.
+constexpr int kCallbackFailed = -1;
+
+struct ErrorManager {
+  jpeg_error_mgr pub;
+  std::jmp_buf jump;
+};
+
+struct Monitor {
+  jpeg_progress_mgr pub;
+  const Progress* report = nullptr;
+  const Clock* clock = nullptr;
+  bool started = false;
+  std::uint64_t last_time = 0;
+  std::uint8_t last_percent = 0;
+  std::exception_ptr failure;
+};
+
+// Everything that the jumping function touches lives here, outside its frame.
+struct Job {
+  jpeg_decompress_struct cinfo;
+  ErrorManager err;
+  Monitor monitor;
+  const unsigned char* data = nullptr;
+  std::size_t size = 0;
+  std::uint64_t max_pixels = 0;
+  bool header_only = false;
+  bool failed = false;
+  JpegSize header;
+  Pixels pixels;
+};
+
+void error_exit(j_common_ptr cinfo) { std::longjmp(reinterpret_cast<ErrorManager*>(cinfo->err)->jump, 1); }
+void ignore_warning(j_common_ptr, int) {}
+void ignore_output(j_common_ptr) {}
+
+std::uint64_t steady_ms() {
+  return static_cast<std::uint64_t>(
+      std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+          .count());
+}
+
+std::uint8_t percent_done(const jpeg_progress_mgr& p) {
+  if (p.total_passes <= 0 || p.pass_limit <= 0) return 0;
+  const long long done = static_cast<long long>(p.completed_passes) * p.pass_limit + p.pass_counter;
+  const long long all = static_cast<long long>(p.total_passes) * p.pass_limit;
+  return static_cast<std::uint8_t>(std::clamp(done * 100 / all, 0LL, 100LL));
+}
+
+// The first step only starts the clock; then a report at most every 500 ms, and only when the
+// percentage moved. A raising callback abandons the decoding; the error is rethrown afterwards.
+void on_progress(j_common_ptr cinfo) {
+  auto* m = reinterpret_cast<Monitor*>(cinfo->progress);
+  bool raised = false;
+  try {
+    const std::uint64_t now = *m->clock ? (*m->clock)() : steady_ms();
+    if (!m->started) {
+      m->started = true;
+      m->last_time = now;
+    } else if (now >= m->last_time + kThrottleMs) {
+      const std::uint8_t percent = percent_done(m->pub);
+      if (percent != m->last_percent) {
+        m->last_percent = percent;
+        m->last_time = now;
+        if (*m->report) (*m->report)(Stage::Running, percent);
+      }
+    }
+  } catch (...) {
+    m->failure = std::current_exception();
+    raised = true;
+  }
+  if (raised) {
+    cinfo->err->msg_code = kCallbackFailed;
+    (*cinfo->err->error_exit)(cinfo);
+  }
+}
+
+// Rows decoded as CMYK into the destination, turned into RGB in place. Files with an Adobe marker
+// (Photoshop and most print tools) store the inks inverted.
+void cmyk_to_rgb(std::uint32_t* row, std::size_t width, bool inverted) {
+  const unsigned char* p = reinterpret_cast<const unsigned char*>(row);
+  for (std::size_t x = 0; x < width; ++x, p += 4) {
+    unsigned c = p[0], m = p[1], y = p[2], k = p[3];
+    if (!inverted) c = 255 - c, m = 255 - m, y = 255 - y, k = 255 - k;
+    row[x] = kOpaque | (c * k + 127) / 255 << 16 | (m * k + 127) / 255 << 8 | (y * k + 127) / 255;
+  }
+}
+
+// The rows are decoded straight into this buffer; nullptr when there is no memory.
+std::uint32_t* adopt_pixels(Pixels& pixels, JDIMENSION width, JDIMENSION height) {
+  const std::size_t bytes = std::size_t{width} * height * 4;
+  void* p = allocate_block(bytes);
+  if (!p) return nullptr;
+  pixels.data = Block<std::uint32_t>(static_cast<std::uint32_t*>(p), BlockDeleter{bytes});
+  pixels.width = static_cast<int>(width);
+  pixels.height = static_cast<int>(height);
+  return pixels.data.get();
+}
+
+// Returns normally or through the jump, libjpeg's state destroyed either way. Its own locals need
+// no destructors, so the jump skips nothing.
+void run(Job* job) {
+  j_decompress_ptr cinfo = &job->cinfo;
+  cinfo->err = jpeg_std_error(&job->err.pub);
+  job->err.pub.error_exit = error_exit;
+  job->err.pub.emit_message = ignore_warning;
+  job->err.pub.output_message = ignore_output;
+  if (setjmp(job->err.jump)) {
+    job->failed = true;
+    jpeg_destroy_decompress(cinfo);
+    return;
+  }
+  jpeg_create_decompress(cinfo);
+  jpeg_mem_src(cinfo, job->data, static_cast<unsigned long>(job->size));
+  jpeg_read_header(cinfo, TRUE);
+  const std::uint64_t pixels = std::uint64_t{cinfo->image_width} * cinfo->image_height;
+  if (pixels > job->max_pixels) ERREXIT1(cinfo, JERR_IMAGE_TOO_BIG, static_cast<int>(cinfo->image_width));
+  job->header = {static_cast<int>(cinfo->image_width), static_cast<int>(cinfo->image_height)};
+  if (job->header_only) {
+    jpeg_destroy_decompress(cinfo);
+    return;
+  }
+
+  const bool cmyk = cinfo->jpeg_color_space == JCS_CMYK || cinfo->jpeg_color_space == JCS_YCCK;
+  // BGRA rather than BGRX: only the former promises 0xFF in the fourth byte.
+  cinfo->out_color_space = cmyk ? JCS_CMYK : JCS_EXT_BGRA;
+  // Bounds the whole-picture buffers of progressive files to what a picture within the limit needs.
+  cinfo->mem->max_memory_to_use =
+      static_cast<long>(std::min<std::uint64_t>(job->max_pixels * 8 + (16 << 20), 1L << 40));
+  cinfo->progress = &job->monitor.pub;
+  jpeg_start_decompress(cinfo);
+
+  const std::size_t width = cinfo->output_width;
+  std::uint32_t* out = adopt_pixels(job->pixels, cinfo->output_width, cinfo->output_height);
+  if (!out) ERREXIT1(cinfo, JERR_OUT_OF_MEMORY, 0);
+  const bool inverted = cinfo->saw_Adobe_marker;
+  while (cinfo->output_scanline < cinfo->output_height) {
+    constexpr JDIMENSION kBatch = 16;
+    JSAMPROW rows[kBatch];
+    const JDIMENSION first = cinfo->output_scanline;
+    const JDIMENSION n = std::min(kBatch, cinfo->output_height - first);
+    for (JDIMENSION i = 0; i < n; ++i) rows[i] = reinterpret_cast<JSAMPROW>(out + (first + i) * width);
+    const JDIMENSION got = jpeg_read_scanlines(cinfo, rows, n);
+    if (got == 0) ERREXIT(cinfo, JERR_CANT_SUSPEND);  // the memory source never suspends
+    if (cmyk)
+      for (JDIMENSION i = 0; i < got; ++i) cmyk_to_rgb(out + (first + i) * width, width, inverted);
+  }
+  // All rows are in; what follows the last scan does not matter.
+  jpeg_destroy_decompress(cinfo);
+}
+
+base::Error jpeg_error(int code) { return base::Error(base::sj("JPEG ｴﾗｰ #") + std::to_string(code)); }
+
+std::unique_ptr<Job> make_job(const unsigned char* data, std::size_t size, std::uint64_t max_pixels) {
+  auto job = std::make_unique<Job>();
+  job->data = data;
+  job->size = size;
+  job->max_pixels = max_pixels;
+  return job;
+}
+
+}  // namespace
+
+JpegSize read_jpeg_header(const unsigned char* data, std::size_t size, std::uint64_t max_pixels) {
+  auto job = make_job(data, size, max_pixels);
+  job->header_only = true;
+  run(job.get());
+  if (job->failed) throw jpeg_error(job->err.pub.msg_code);
+  return job->header;
+}
+
+Pixels decode_jpeg(const unsigned char* data, std::size_t size, std::uint64_t max_pixels, const Progress& progress,
+                   const Clock& clock) {
+  auto job = make_job(data, size, max_pixels);
+  job->monitor.pub.progress_monitor = on_progress;
+  job->monitor.report = &progress;
+  job->monitor.clock = &clock;
+  if (progress) progress(Stage::Starting, 0);
+  run(job.get());
+  if (progress) progress(Stage::Ending, job->failed ? 0 : 100);
+  if (job->monitor.failure) std::rethrow_exception(job->monitor.failure);
+  if (job->failed) throw jpeg_error(job->err.pub.msg_code);
+  return std::move(job->pixels);
+}
+
+}  // namespace picture

@@ -1,0 +1,24 @@
+// JPEG through libjpeg's decompression interface.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "picture/picture.h"
+
+namespace picture {
+
+struct JpegSize {
+  int width = 0, height = 0;
+};
+
+// Parses the header only. Raises "JPEG ｴﾗｰ #n" with libjpeg's message number when it is rejected
+// (a picture above max_pixels counts as too big).
+JpegSize read_jpeg_header(const unsigned char* data, std::size_t size, std::uint64_t max_pixels);
+
+// Decodes the picture with the Starting, Running and Ending reports (see Picture::Decode).
+// Raises "JPEG ｴﾗｰ #n" after the Ending report when libjpeg fails.
+Pixels decode_jpeg(const unsigned char* data, std::size_t size, std::uint64_t max_pixels, const Progress& progress,
+                   const Clock& clock);
+
+}  // namespace picture

@@ -1,0 +1,122 @@
+#include "picture/picture.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+
+#include "base/cp932.h"
+#include "picture/bmp.h"
+#include "picture/jpeg.h"
+
+namespace picture {
+namespace {
+
+// The text after the last "." of the file's own name; a "." in a folder name does not count.
+std::string_view extension(std::string_view path) {
+  std::size_t slash = path.rfind('/');
+  std::string_view name = slash == std::string_view::npos ? path : path.substr(slash + 1);
+  std::size_t dot = name.rfind('.');
+  return dot == std::string_view::npos ? std::string_view() : name.substr(dot + 1);
+}
+
+// True for JPEG, false for BMP; raises for any other extension.
+bool is_jpeg(std::string_view ext) {
+  const std::string lower = base::ascii_lower(ext);
+  if (lower == "jpg" || lower == "jpeg") return true;
+  if (lower == "bmp") return false;
+  throw base::Error(base::fill(base::sj("拡張子 .%s の画像形式は処理できません"), ext));
+}
+
+[[noreturn]] void cannot_open(const std::string& path) {
+  throw base::Error(base::fill(base::sj("ﾌｧｲﾙ %s は開けません"), path));
+}
+
+class Fd {
+ public:
+  explicit Fd(int fd) : fd_(fd) {}
+  ~Fd() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  Fd(const Fd&) = delete;
+  Fd& operator=(const Fd&) = delete;
+  int get() const { return fd_; }
+
+ private:
+  int fd_;
+};
+
+// Only regular files count: a folder or a pipe with a picture's name cannot be opened (and a pipe
+// must not hang the open, hence O_NONBLOCK).
+Bytes read_whole_file(const std::string& path) {
+  std::optional<std::string> name = base::try_cp932_to_utf8(path);
+  if (!name || name->find('\0') != std::string::npos) cannot_open(path);
+  Fd fd(::open(name->c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
+  struct stat st;
+  if (fd.get() < 0 || ::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode)) cannot_open(path);
+  Bytes bytes;
+  const std::size_t size = static_cast<std::size_t>(st.st_size);
+  bytes.data = make_block<unsigned char>(std::max<std::size_t>(size, 1));
+  while (bytes.size < size) {
+    ssize_t n = ::read(fd.get(), bytes.data.get() + bytes.size, std::min<std::size_t>(size - bytes.size, 1 << 30));
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) throw base::Error(base::sj("ｽﾄﾘｰﾑからの読み込みｴﾗｰ"));
+    if (n == 0) break;  // the file shrank meanwhile: what was read is the file
+    bytes.size += static_cast<std::size_t>(n);
+  }
+  return bytes;
+}
+
+}  // namespace
+
+Picture::~Picture() = default;
+
+std::unique_ptr<Picture> Picture::Load(const std::string& path_cp932, std::uint64_t max_pixels) {
+  const std::string_view ext = extension(path_cp932);
+  is_jpeg(ext);  // before the file is opened
+  return FromFile(read_whole_file(path_cp932), ext, max_pixels);
+}
+
+std::unique_ptr<Picture> Picture::FromBytes(std::string_view bytes, std::string_view ext, std::uint64_t max_pixels) {
+  Bytes copy;
+  copy.data = make_block<unsigned char>(std::max<std::size_t>(bytes.size(), 1));
+  std::memcpy(copy.data.get(), bytes.data(), bytes.size());
+  copy.size = bytes.size();
+  return FromFile(std::move(copy), ext, max_pixels);
+}
+
+std::unique_ptr<Picture> Picture::FromFile(Bytes bytes, std::string_view ext, std::uint64_t max_pixels) {
+  std::unique_ptr<Picture> p(new Picture);
+  p->jpeg_file_ = is_jpeg(ext);
+  p->max_pixels_ = max_pixels;
+  if (p->jpeg_file_) {
+    const JpegSize size = read_jpeg_header(bytes.data.get(), bytes.size, max_pixels);
+    p->width_ = size.width;
+    p->height_ = size.height;
+    p->jpeg_ = std::move(bytes);
+  } else {
+    p->pixels_ = decode_bmp(bytes.data.get(), bytes.size, max_pixels);
+    p->width_ = p->pixels_.width;
+    p->height_ = p->pixels_.height;
+  }
+  return p;
+}
+
+const Pixels& Picture::Decode(const Progress& progress, const Clock& clock) {
+  if (failure_) throw *failure_;
+  if (pixels_.data) return pixels_;
+  try {
+    pixels_ = decode_jpeg(jpeg_.data.get(), jpeg_.size, max_pixels_, progress, clock);
+  } catch (const base::Error& e) {
+    failure_ = e;
+    jpeg_ = {};
+    throw;
+  }
+  jpeg_ = {};
+  return pixels_;
+}
+
+}  // namespace picture

@@ -1,0 +1,78 @@
+// A picture file decoded into the screen's pixel format: BMP at once, JPEG at its first draw.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "base/error.h"
+#include "picture/block.h"
+
+namespace picture {
+
+// 32-bit 0xFFRRGGBB per pixel (QImage::Format_RGB32), rows top-down, stride width * 4 bytes.
+struct Pixels {
+  int width = 0, height = 0;
+  Block<std::uint32_t> data;
+};
+
+enum class Stage { Starting = 0, Running = 1, Ending = 2 };
+using Progress = std::function<void(Stage, std::uint8_t percent)>;
+// Milliseconds from any fixed start; the default is the steady clock.
+using Clock = std::function<std::uint64_t()>;
+
+// Pictures above this many pixels (16384 x 16384, 1 GiB of pixels) are refused.
+inline constexpr std::uint64_t kMaxPixels = std::uint64_t{1} << 28;
+
+// A picture file's bytes.
+struct Bytes {
+  Block<unsigned char> data;
+  std::size_t size = 0;
+};
+
+class Picture {
+ public:
+  // Chooses the decoder by the extension of the file's own name (jpg and jpeg, bmp; any case),
+  // before the file is opened. A BMP file is decoded in full here; a JPEG file is read whole and
+  // only its header parsed. Raises base::Error with the failure texts of the picture load.
+  static std::unique_ptr<Picture> Load(const std::string& path_cp932, std::uint64_t max_pixels = kMaxPixels);
+
+  // The same from bytes in memory; ext is the extension without its dot.
+  static std::unique_ptr<Picture> FromBytes(std::string_view bytes, std::string_view ext,
+                                            std::uint64_t max_pixels = kMaxPixels);
+
+  ~Picture();
+  Picture(const Picture&) = delete;
+  Picture& operator=(const Picture&) = delete;
+
+  bool IsJpeg() const { return jpeg_file_; }
+  int Width() const { return width_; }
+  int Height() const { return height_; }
+  bool Decoded() const { return pixels_.data != nullptr; }
+  bool Failed() const { return failure_.has_value(); }
+
+  // JPEG: decodes at the first call, with a Starting report, Running reports at most every
+  // 500 ms while the percentage moves, and an Ending report (100, or 0 after a failure); the
+  // file's bytes are released afterwards. A failed decoding raises "JPEG ｴﾗｰ #n" and is never
+  // retried: later calls raise the same error again without reports. An exception from the
+  // progress callback abandons the decoding and passes through after the Ending report (0); the
+  // picture stays undecoded. BMP: no reports.
+  const Pixels& Decode(const Progress& progress, const Clock& clock = {});
+
+ private:
+  Picture() = default;
+  static std::unique_ptr<Picture> FromFile(Bytes bytes, std::string_view ext, std::uint64_t max_pixels);
+
+  bool jpeg_file_ = false;
+  int width_ = 0, height_ = 0;
+  std::uint64_t max_pixels_ = kMaxPixels;
+  Bytes jpeg_;  // until decoded
+  Pixels pixels_;
+  std::optional<base::Error> failure_;
+};
+
+}  // namespace picture

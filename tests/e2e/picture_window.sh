@@ -1,0 +1,95 @@
+#!/usr/bin/env bash
+# The picture window driven as a person would: a random picture from a folder gives a
+# window of its size, Ctrl+I changes it, a right-button drag moves nothing, left drags
+# move the window and the message and the exit command saves them; a picture that
+# breaks brings the failure report while the window keeps its picture.
+set -euo pipefail
+exe=$1
+root=$(cd "$(dirname "$0")/../.." && pwd)
+source "$root/scripts/xvfb.sh"
+
+work=$(mktemp -d)
+export XDG_RUNTIME_DIR="$work/run"
+mkdir -m 700 "$XDG_RUNTIME_DIR"
+mkdir "$work/app" "$work/pics"
+cp "$exe" "$work/app/pomurika"
+convert -size 300x200 xc:'#336699' "BMP3:$work/pics/a.bmp"
+convert -size 200x150 xc:'#996633' -quality 90 "$work/pics/b.jpg"
+start_xvfb
+trap 'kill $XVFB_PID 2>/dev/null || true; rm -rf "$work"' EXIT
+
+fail() { echo "FAIL: $*" >&2; exit 1; }
+geometry() { xwininfo -id "$1" | awk '/Absolute upper-left X/{x=$4} /Absolute upper-left Y/{y=$4} /Width:/{w=$2} /Height:/{h=$2} END{print x, y, w, h}'; }
+ini() { iconv -f CP932 -t UTF-8 "$work/app/pomurika.INI" | tr -d '\r'; }
+# The value of key $2 in section $1 of the settings file.
+ini_value() { ini | awk -v s="[$1]" -v k="$2" '/^\[/{in_s = ($0 == s)} in_s && index($0, k "=") == 1 {print substr($0, length(k) + 2); exit}'; }
+write_ini() { printf '%s\r\n' "$@" | iconv -f UTF-8 -t CP932 >"$work/app/pomurika.INI"; }
+
+write_ini '[画像]' "フォルダ=$work/pics" '指定=1' '[ウィンドウ]' '左=100' '上=80'
+"$work/app/pomurika" &
+pid=$!
+win=$(wait_for_window "$pid") || fail "no window"
+sleep 0.5
+read -r x y w h < <(geometry "$win")
+[[ "$x $y" == "100 80" ]] || fail "window at $x,$y, not at the stored 100,80"
+[[ "$w x $h" == "300 x 200" || "$w x $h" == "200 x 150" ]] || fail "window is ${w}x${h}, no picture's size"
+
+# Ctrl+I draws again until the other picture comes up.
+first="$w x $h"
+changed=no
+for i in $(seq 12); do
+  xdotool mousemove --window "$win" 2 2 click 1
+  xdotool key --window "$win" ctrl+i
+  sleep 0.3
+  read -r x y w h < <(geometry "$win")
+  if [[ "$w x $h" != "$first" ]]; then changed=yes; break; fi
+done
+[[ $changed == yes ]] || fail "Ctrl+I never changed the picture"
+
+# A right-button drag moves nothing (its release opens the menu).
+read -r x0 y0 w h < <(geometry "$win")
+xdotool mousemove --window "$win" 60 60 mousedown 3 mousemove_relative 30 30 mouseup 3
+sleep 0.3
+xdotool key Escape
+sleep 0.2
+read -r x y w h < <(geometry "$win")
+[[ "$x $y" == "$x0 $y0" ]] || fail "a right-button drag moved the window"
+
+# A left drag of the picture moves the window.
+xdotool mousemove --window "$win" 100 100 mousedown 1
+for s in 1 2 3 4; do xdotool mousemove_relative 10 5; sleep 0.05; done
+xdotool mouseup 1
+sleep 0.3
+read -r x y w h < <(geometry "$win")
+[[ "$x $y" == "$((x0 + 40)) $((y0 + 20))" ]] || fail "window at $x,$y after the drag, not $((x0 + 40)),$((y0 + 20))"
+
+# A left drag of the message (at the window's top-left corner) moves only the message.
+xdotool mousemove --window "$win" 4 4 mousedown 1
+for s in 1 2 3; do xdotool mousemove_relative 10 10; sleep 0.05; done
+xdotool mouseup 1
+sleep 0.3
+read -r x2 y2 w h < <(geometry "$win")
+[[ "$x2 $y2" == "$x $y" ]] || fail "dragging the message moved the window"
+
+exit_through_menu "$win"
+wait_for_exit "$pid" 10 || fail "the exit command did not end the program"
+[[ $(ini_value 画像 指定) == 1 ]] || fail "random choice was lost"
+[[ $(ini_value ウィンドウ 左) == "$x" && $(ini_value ウィンドウ 上) == "$y" ]] || fail "window position not saved"
+[[ $(ini_value ラベル 左) == 30 && $(ini_value ラベル 上) == 30 ]] || fail "message position not saved: $(ini_value ラベル 左),$(ini_value ラベル 上)"
+
+# A picture that breaks between two automatic changes: the failure report, and the
+# window keeps its picture.
+write_ini '[画像]' "ファイル名=$work/pics/a.bmp" '指定=0' '[タイマー]' '使用=1' '間隔=2'
+"$work/app/pomurika" &
+pid=$!
+win=$(wait_for_window "$pid") || fail "no window on the second run"
+sleep 0.5
+read -r x y w h < <(geometry "$win")
+[[ "$w x $h" == "300 x 200" ]] || fail "the named picture is not shown"
+printf 'BMbroken' >"$work/pics/a.bmp"
+answer_box "$pid" 'ポムリカ for Windows' 50 "$win" || fail "no failure report for the broken picture"
+read -r x y w h < <(geometry "$win")
+[[ "$w x $h" == "300 x 200" ]] || fail "the window lost its picture's size"
+kill -TERM "$pid"
+wait_for_exit "$pid" 10 || fail "SIGTERM did not end the program"
+echo ok

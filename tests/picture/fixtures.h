@@ -1,0 +1,54 @@
+// Tiny BMP and JPEG files made by the tests.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+// clang-format off
+#include <cstdio>
+#include <jpeglib.h>
+// clang-format on
+
+namespace fixtures {
+
+// The bytes as written, e.g. bytes({0x12, 0x34}).
+std::string bytes(std::initializer_list<int> values);
+
+struct Bmp {
+  int header = 40;  // 12, 40, 52, 56, 108 or 124
+  std::int32_t width = 1, height = 1;
+  int bpp = 24;
+  std::uint32_t compression = 0;
+  std::uint32_t colors_used = 0;  // 0: the palette's size
+  std::uint32_t size_image = 0;
+  std::vector<std::uint32_t> palette{};  // 0xRRGGBB
+  std::vector<std::uint32_t> masks{};    // red, green, blue[, alpha]: after a 40-byte header, else inside it
+  std::vector<std::string> rows{};       // in stored order, each padded to 4 bytes here
+  std::string rle{};                     // compressed data in place of rows
+};
+
+std::string make_bmp(const Bmp& b);
+
+// Fixed offsets of the headers, for breaking a made file.
+constexpr std::size_t kOffBits = 10, kHeaderSize = 14, kWidth = 18, kHeight = 22, kPlanes = 26, kBitCount = 28,
+                      kCompression = 30, kSizeImage = 34, kColorsUsed = 46;
+void put32(std::string& s, std::size_t at, std::uint32_t v);
+void put16(std::string& s, std::size_t at, std::uint16_t v);
+
+struct Jpeg {
+  int width = 32, height = 24;
+  J_COLOR_SPACE input = JCS_RGB;       // JCS_RGB, JCS_GRAYSCALE or JCS_CMYK
+  J_COLOR_SPACE stored = JCS_UNKNOWN;  // JCS_UNKNOWN: libjpeg's default for the input
+  bool adobe_marker = true;            // for CMYK and YCCK
+  bool progressive = false;
+  int quality = 95;
+};
+
+// Samples per pixel as the input colour space has them, rows top-down.
+std::string make_jpeg(const Jpeg& j, const std::vector<std::uint8_t>& samples);
+
+// A smooth picture: 3 samples per pixel (R, G, B).
+std::vector<std::uint8_t> gradient(int width, int height);
+
+}  // namespace fixtures

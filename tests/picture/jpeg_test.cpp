@@ -1,0 +1,268 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <stdexcept>
+#include <vector>
+
+// clang-format off
+#include <cstdio>
+#include <jpeglib.h>
+#include <jerror.h>
+// clang-format on
+
+#include "base/cp932.h"
+#include "picture/fixtures.h"
+#include "picture/picture.h"
+
+namespace {
+
+using picture::Picture;
+using picture::Stage;
+
+enum class Kind { Rgb, Grey, CmykInverted, CmykPlain };
+
+struct Sampled {
+  std::vector<std::uint8_t> samples;
+  std::vector<std::uint32_t> expected;  // 0xRRGGBB
+};
+
+// The gradient in the input colour space of each kind, and the colours it should decode to.
+Sampled sampled(Kind kind, int w, int h) {
+  const std::vector<std::uint8_t> rgb = fixtures::gradient(w, h);
+  Sampled s;
+  for (int i = 0; i < w * h; ++i) {
+    const unsigned r = rgb[3 * i], g = rgb[3 * i + 1], b = rgb[3 * i + 2];
+    const unsigned ink = static_cast<unsigned>((i % w) * 100 / (w - 1));
+    switch (kind) {
+      case Kind::Rgb:
+        s.samples.insert(s.samples.end(), {std::uint8_t(r), std::uint8_t(g), std::uint8_t(b)});
+        s.expected.push_back(r << 16 | g << 8 | b);
+        break;
+      case Kind::Grey: {
+        const unsigned v = (r + g) / 2;
+        s.samples.push_back(std::uint8_t(v));
+        s.expected.push_back(v << 16 | v << 8 | v);
+        break;
+      }
+      case Kind::CmykInverted: {
+        const unsigned k = 255 - ink;  // stored inverted: 255 is no black ink
+        s.samples.insert(s.samples.end(), {std::uint8_t(r), std::uint8_t(g), std::uint8_t(b), std::uint8_t(k)});
+        s.expected.push_back((r * k / 255) << 16 | (g * k / 255) << 8 | (b * k / 255));
+        break;
+      }
+      case Kind::CmykPlain:
+        s.samples.insert(s.samples.end(),
+                         {std::uint8_t(255 - r), std::uint8_t(255 - g), std::uint8_t(255 - b), std::uint8_t(ink)});
+        s.expected.push_back((r * (255 - ink) / 255) << 16 | (g * (255 - ink) / 255) << 8 | (b * (255 - ink) / 255));
+        break;
+    }
+  }
+  return s;
+}
+
+struct Case {
+  const char* name;
+  fixtures::Jpeg jpeg;
+  Kind kind;
+  friend void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
+};
+
+const Case kCases[] = {
+    {"baseline_colour", {.width = 45, .height = 37}, Kind::Rgb},
+    {"progressive_colour", {.width = 45, .height = 37, .progressive = true}, Kind::Rgb},
+    {"greyscale", {.width = 45, .height = 37, .input = JCS_GRAYSCALE}, Kind::Grey},
+    {"progressive_greyscale", {.width = 45, .height = 37, .input = JCS_GRAYSCALE, .progressive = true}, Kind::Grey},
+    {"cmyk_adobe_inverted", {.width = 45, .height = 37, .input = JCS_CMYK}, Kind::CmykInverted},
+    {"ycck_adobe_inverted", {.width = 45, .height = 37, .input = JCS_CMYK, .stored = JCS_YCCK}, Kind::CmykInverted},
+    {"cmyk_without_adobe_marker",
+     {.width = 45, .height = 37, .input = JCS_CMYK, .adobe_marker = false},
+     Kind::CmykPlain},
+};
+
+class JpegDecode : public testing::TestWithParam<Case> {};
+
+TEST_P(JpegDecode, MatchesTheSourceWithinTolerance) {
+  const Case& c = GetParam();
+  const Sampled s = sampled(c.kind, c.jpeg.width, c.jpeg.height);
+  auto pic = Picture::FromBytes(fixtures::make_jpeg(c.jpeg, s.samples), "jpg");
+  ASSERT_EQ(pic->Width(), c.jpeg.width);
+  ASSERT_EQ(pic->Height(), c.jpeg.height);
+  EXPECT_FALSE(pic->Decoded());
+  const picture::Pixels& px = pic->Decode(nullptr);
+  EXPECT_TRUE(pic->Decoded());
+  ASSERT_EQ(px.width, c.jpeg.width);
+  ASSERT_EQ(px.height, c.jpeg.height);
+  int worst = 0;
+  for (std::size_t i = 0; i < s.expected.size(); ++i) {
+    ASSERT_EQ(px.data[i] >> 24, 0xFFu) << "pixel " << i;
+    for (int shift : {0, 8, 16})
+      worst = std::max(worst, std::abs(int((px.data[i] >> shift) & 0xFF) - int((s.expected[i] >> shift) & 0xFF)));
+  }
+  EXPECT_LE(worst, 8);
+}
+
+INSTANTIATE_TEST_SUITE_P(Jpeg, JpegDecode, testing::ValuesIn(kCases),
+                         [](const auto& i) { return std::string(i.param.name); });
+
+struct Report {
+  Stage stage;
+  int percent;
+  std::uint64_t at;
+};
+
+struct Recorder {
+  std::vector<Report> reports;
+  std::uint64_t now = 0, step = 0;
+  picture::Clock clock() {
+    return [this] { return now += step; };
+  }
+  picture::Progress progress() {
+    return [this](Stage stage, std::uint8_t percent) { reports.push_back({stage, percent, now}); };
+  }
+};
+
+std::string progressive(int w, int h) {
+  return fixtures::make_jpeg({.width = w, .height = h, .progressive = true}, fixtures::gradient(w, h));
+}
+
+class JpegProgress : public testing::TestWithParam<std::uint64_t> {};
+
+// A fake clock advancing by the given step at every look: the running reports come at least
+// 500 ms apart, with rising percentages, between the start and the end report.
+TEST_P(JpegProgress, ThrottledRunningReportsBetweenStartAndEnd) {
+  Recorder r;
+  r.step = GetParam();
+  auto pic = Picture::FromBytes(progressive(256, 256), "jpg");
+  pic->Decode(r.progress(), r.clock());
+  ASSERT_GE(r.reports.size(), 4u);
+  EXPECT_EQ(r.reports.front().stage, Stage::Starting);
+  EXPECT_EQ(r.reports.front().percent, 0);
+  EXPECT_EQ(r.reports.back().stage, Stage::Ending);
+  EXPECT_EQ(r.reports.back().percent, 100);
+  const Report* last = nullptr;
+  for (std::size_t i = 1; i + 1 < r.reports.size(); ++i) {
+    const Report& now = r.reports[i];
+    ASSERT_EQ(now.stage, Stage::Running);
+    EXPECT_GT(now.percent, last ? last->percent : 0);
+    EXPECT_LT(now.percent, 100);
+    if (last) {
+      EXPECT_GE(now.at - last->at, 500u);
+    }
+    last = &now;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Jpeg, JpegProgress, testing::Values(600, 200));
+
+TEST(JpegProgress, SmallPictureWithRealClockSendsOnlyStartAndEnd) {
+  Recorder r;
+  auto pic = Picture::FromBytes(progressive(64, 48), "jpg");
+  pic->Decode(r.progress());
+  ASSERT_EQ(r.reports.size(), 2u);
+  EXPECT_EQ(r.reports[0].stage, Stage::Starting);
+  EXPECT_EQ(r.reports[1].stage, Stage::Ending);
+  EXPECT_EQ(r.reports[1].percent, 100);
+}
+
+std::string jpeg_error(int code) { return base::sj("JPEG ｴﾗｰ #") + std::to_string(code); }
+
+// A progressive file whose header is sound and whose second scan header is not: the load
+// succeeds, the decoding fails with libjpeg's number after an end report of 0, and is not retried.
+TEST(JpegFailure, DataRejectedMidwayReportsEndWithZeroAndStaysFailed) {
+  std::string file = progressive(64, 64);
+  const std::size_t first = file.find("\xFF\xDA");
+  const std::size_t second = file.find("\xFF\xDA", first + 2);
+  ASSERT_NE(second, std::string::npos);
+  file[second + 4] = 0;  // no components in the scan
+  auto pic = Picture::FromBytes(file, "jpg");
+  EXPECT_EQ(pic->Width(), 64);
+  Recorder r;
+  r.step = 600;
+  try {
+    pic->Decode(r.progress(), r.clock());
+    FAIL() << "decoded";
+  } catch (const base::Error& e) {
+    EXPECT_EQ(e.message(), jpeg_error(JERR_BAD_LENGTH));
+  }
+  ASSERT_GE(r.reports.size(), 2u);
+  EXPECT_EQ(r.reports.front().stage, Stage::Starting);
+  EXPECT_EQ(r.reports.back().stage, Stage::Ending);
+  EXPECT_EQ(r.reports.back().percent, 0);
+  EXPECT_TRUE(pic->Failed());
+  EXPECT_FALSE(pic->Decoded());
+
+  const std::size_t before = r.reports.size();
+  EXPECT_THROW(pic->Decode(r.progress(), r.clock()), base::Error);
+  EXPECT_EQ(r.reports.size(), before);
+}
+
+TEST(JpegFailure, TruncatedDataOnlyWarnsAndDecodesWhatIsThere) {
+  const int w = 64, h = 64;
+  const std::vector<std::uint8_t> rgb = fixtures::gradient(w, h);
+  const std::string file = fixtures::make_jpeg({.width = w, .height = h}, rgb);
+  auto pic = Picture::FromBytes(file.substr(0, file.size() * 2 / 3), "jpg");
+  const picture::Pixels& px = pic->Decode(nullptr);
+  ASSERT_EQ(px.height, h);
+  for (int x = 0; x < w; ++x)  // the top row came before the cut
+    EXPECT_NEAR(int((px.data[x] >> 16) & 0xFF), rgb[3 * x], 8) << x;
+}
+
+TEST(JpegFailure, ProgressCallbackThatRaisesAbandonsTheDecoding) {
+  Recorder r;
+  r.step = 600;
+  auto pic = Picture::FromBytes(progressive(256, 256), "jpg");
+  auto progress = [&](Stage stage, std::uint8_t percent) {
+    r.reports.push_back({stage, percent, r.now});
+    if (stage == Stage::Running) throw std::runtime_error("window gone");
+  };
+  EXPECT_THROW(pic->Decode(progress, r.clock()), std::runtime_error);
+  ASSERT_EQ(r.reports.size(), 3u);
+  EXPECT_EQ(r.reports.back().stage, Stage::Ending);
+  EXPECT_EQ(r.reports.back().percent, 0);
+  EXPECT_FALSE(pic->Failed());
+}
+
+std::string with_size(std::string file, int w, int h) {
+  const std::size_t sof = file.find("\xFF\xC0");
+  file[sof + 5] = static_cast<char>(h >> 8);
+  file[sof + 6] = static_cast<char>(h & 0xFF);
+  file[sof + 7] = static_cast<char>(w >> 8);
+  file[sof + 8] = static_cast<char>(w & 0xFF);
+  return file;
+}
+
+struct Rejected {
+  const char* name;
+  std::string file;
+  int code;
+  std::uint64_t max_pixels = picture::kMaxPixels;
+  friend void PrintTo(const Rejected& c, std::ostream* os) { *os << c.name; }
+};
+
+std::vector<Rejected> rejected() {
+  const std::string small = fixtures::make_jpeg({.width = 32, .height = 24}, fixtures::gradient(32, 24));
+  return {
+      {"empty", "", JERR_INPUT_EMPTY},
+      {"not_a_jpeg", "BM not a jpeg at all", JERR_NO_SOI},
+      {"start_marker_only", "\xFF\xD8", JERR_NO_IMAGE},
+      {"header_announces_65000_squared", with_size(small, 65000, 65000), JERR_IMAGE_TOO_BIG},
+      {"over_the_pixel_limit", small, JERR_IMAGE_TOO_BIG, 32 * 24 - 1},
+  };
+}
+
+class JpegHeader : public testing::TestWithParam<Rejected> {};
+
+TEST_P(JpegHeader, RejectedAtLoadWithLibjpegNumber) {
+  const Rejected& c = GetParam();
+  try {
+    Picture::FromBytes(c.file, "jpeg", c.max_pixels);
+    FAIL() << "loaded";
+  } catch (const base::Error& e) {
+    EXPECT_EQ(e.message(), jpeg_error(c.code));
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Jpeg, JpegHeader, testing::ValuesIn(rejected()),
+                         [](const auto& i) { return std::string(i.param.name); });
+
+}  // namespace

@@ -1,0 +1,110 @@
+#include "picture/picture.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+
+#include "base/cp932.h"
+#include "picture/fixtures.h"
+#include "support/test_support.h"
+
+namespace {
+
+using picture::Picture;
+using testing_support::TempDir;
+
+std::string tiny_bmp() {
+  return fixtures::make_bmp({.width = 2, .height = 1, .bpp = 24, .rows = {fixtures::bytes({1, 2, 3, 4, 5, 6})}});
+}
+
+std::string load_error(const std::string& path) {
+  try {
+    Picture::Load(path);
+  } catch (const base::Error& e) {
+    return e.message();
+  }
+  return "loaded";
+}
+
+std::string no_format(const std::string& ext) {
+  return base::fill(base::sj("拡張子 .%s の画像形式は処理できません"), ext);
+}
+std::string cannot_open(const std::string& path) { return base::fill(base::sj("ﾌｧｲﾙ %s は開けません"), path); }
+
+// The extension decides before the file is opened: none of these files exists.
+TEST(PictureLoad, ExtensionOfTheFilesOwnNameChoosesTheDecoder) {
+  TempDir dir;
+  struct Case {
+    std::string name, want;
+  } cases[] = {
+      {"a.png", no_format("png")},
+      {"noext", no_format("")},
+      {"trailing.", no_format("")},
+      {"folder.jpg/name", no_format("")},
+      {"a.b.Gif", no_format("Gif")},
+      {"a.JPG", cannot_open(dir.file("a.JPG"))},
+      {"a.jpeg", cannot_open(dir.file("a.jpeg"))},
+      {"a.Bmp", cannot_open(dir.file("a.Bmp"))},
+  };
+  for (const Case& c : cases) EXPECT_EQ(load_error(dir.file(c.name)), c.want) << c.name;
+}
+
+TEST(PictureLoad, WhatIsNoReadableFileCannotBeOpened) {
+  TempDir dir;
+  std::filesystem::create_directory(dir.file("folder.bmp"));
+  ASSERT_EQ(mkfifo(dir.file("pipe.jpg").c_str(), 0600), 0);
+  const std::string not_cp932 = dir.file("\x81.bmp");  // a lead byte without its second byte
+  for (const std::string& path : {dir.file("missing.bmp"), dir.file("folder.bmp"), dir.file("pipe.jpg"), not_cp932})
+    EXPECT_EQ(load_error(path), cannot_open(path));
+}
+
+TEST(PictureLoad, BmpIsDecodedAtLoadUnderAJapaneseName) {
+  TempDir dir;
+  testing_support::write_file(dir.file("写真.BMP"), tiny_bmp());
+  auto pic = Picture::Load(base::sj(dir.file("写真.BMP")));
+  EXPECT_FALSE(pic->IsJpeg());
+  EXPECT_TRUE(pic->Decoded());
+  EXPECT_EQ(pic->Width(), 2);
+  EXPECT_EQ(pic->Height(), 1);
+  EXPECT_EQ(pic->Decode(nullptr).data[0], 0xFF030201u);
+}
+
+TEST(PictureLoad, JpegGivesItsSizeAtLoadAndPixelsAtDecode) {
+  TempDir dir;
+  testing_support::write_file(dir.file("p.jpeg"),
+                              fixtures::make_jpeg({.width = 30, .height = 20}, fixtures::gradient(30, 20)));
+  auto pic = Picture::Load(dir.file("p.jpeg"));
+  EXPECT_TRUE(pic->IsJpeg());
+  EXPECT_EQ(pic->Width(), 30);
+  EXPECT_EQ(pic->Height(), 20);
+  EXPECT_FALSE(pic->Decoded());
+  const picture::Pixels& px = pic->Decode(nullptr);
+  EXPECT_TRUE(pic->Decoded());
+  EXPECT_EQ(px.width, 30);
+  EXPECT_EQ(&pic->Decode(nullptr), &px);
+}
+
+// Past a few megabytes the file and the pixels live in mapped memory.
+TEST(PictureLoad, LargeBmpDecodesToItsLastPixel) {
+  TempDir dir;
+  const int w = 1300, h = 1100;
+  fixtures::Bmp b{.width = w, .height = h, .bpp = 24};
+  for (int y = 0; y < h; ++y) b.rows.push_back(std::string(3 * w, static_cast<char>(y)));
+  b.rows.front().replace(3 * (w - 1), 3, fixtures::bytes({1, 2, 3}));  // bottom right
+  testing_support::write_file(dir.file("big.bmp"), fixtures::make_bmp(b));
+  auto pic = Picture::Load(dir.file("big.bmp"));
+  const picture::Pixels& px = pic->Decode(nullptr);
+  EXPECT_EQ(px.data[0], 0xFF000000u | (h - 1) % 256 * 0x010101u);
+  EXPECT_EQ(px.data[w * h - 1], 0xFF030201u);
+}
+
+TEST(PictureLoad, BrokenFileRaisesTheDecodersMessage) {
+  TempDir dir;
+  testing_support::write_file(dir.file("empty.bmp"), "");
+  testing_support::write_file(dir.file("empty.jpg"), "");
+  EXPECT_EQ(load_error(dir.file("empty.bmp")), base::sj("ｽﾄﾘｰﾑからの読み込みｴﾗｰ"));
+  EXPECT_EQ(load_error(dir.file("empty.jpg")), base::sj("JPEG ｴﾗｰ #42"));
+}
+
+}  // namespace

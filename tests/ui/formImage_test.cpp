@@ -1,0 +1,283 @@
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QMenu>
+#include <QApplication>
+#include <QMessageBox>
+#include <QMimeData>
+#include <QTest>
+#include <QTimer>
+#include <QUrl>
+
+#include "app/formMain.h"
+#include "base/cp932.h"
+#include "base/error.h"
+#include "core/unitCommon.h"
+#include "gui/label.h"
+#include "gui/picture_control.h"
+#include "gui/timer.h"
+#include "support/test_support.h"
+#include "ui/formImage.h"
+
+using base::sj;
+
+namespace {
+
+// A 24-bit bottom-up BMP of one colour.
+std::string bmp(int w, int h) {
+  const int row = (w * 3 + 3) & ~3;
+  std::string s(54 + row * h, '\0');
+  auto put32 = [&](int at, std::uint32_t v) {
+    for (int i = 0; i < 4; ++i) s[at + i] = static_cast<char>((v >> (8 * i)) & 0xFF);
+  };
+  s[0] = 'B';
+  s[1] = 'M';
+  put32(2, static_cast<std::uint32_t>(s.size()));
+  put32(10, 54);
+  put32(14, 40);
+  put32(18, static_cast<std::uint32_t>(w));
+  put32(22, static_cast<std::uint32_t>(h));
+  s[26] = 1;
+  s[28] = 24;
+  for (std::size_t i = 54; i < s.size(); ++i) s[i] = '\x80';
+  return s;
+}
+
+struct Warnings : WarningSink {
+  void Warning(const std::string& m) override { seen.push_back(m); }
+  std::vector<std::string> seen;
+};
+
+class PictureWindow : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    MainForm = &holder;
+    SetWarningSink(&warnings);
+    holder.ImageFolder = dir.path();
+    holder.LabelText = sj("残り%d日");
+    holder.MessageText = sj("当日");
+    holder.PastMessageText = sj("%d日経過");
+    holder.MemorialDate.SetDate(36291);  // ten days after the fixed "now"
+    holder.AutoChangeInterval = 30;
+    form = std::make_unique<TImageForm>(&holder);
+    ImageForm = form.get();
+    form->Timer->SetEnabled(false);  // the tests run the first tick's steps themselves
+  }
+  void TearDown() override {
+    form.reset();
+    SetWarningSink(nullptr);
+    MainForm = nullptr;
+  }
+  std::string picture(const std::string& name, int w, int h) {
+    testing_support::write_file(dir.file(name), bmp(w, h));
+    return dir.file(name);
+  }
+
+  testing_support::TempDir dir;
+  testing_support::FakeSystem sys;  // 1 May 1999 (36281), 10:00
+  TMainForm holder;
+  Warnings warnings;
+  std::unique_ptr<TImageForm> form;
+};
+
+}  // namespace
+
+TEST_F(PictureWindow, LayoutBeforeTheFirstTick) {
+  EXPECT_EQ(form->geometry(), QRect(102, 112, 121, 122));
+  EXPECT_EQ(form->MessageLabel->pos(), QPoint(16, 16));
+  EXPECT_EQ(form->MessageLabel->Caption(), "MessageLabel");
+  EXPECT_TRUE(form->windowFlags() & Qt::FramelessWindowHint);
+  EXPECT_EQ(form->windowTitle(), QString::fromUtf8("ポムリカ for Windows (test)"));
+  const auto items = form->PopupMenu->actions();
+  ASSERT_EQ(items.size(), 4);
+  EXPECT_EQ(items[0]->text(), QString::fromUtf8("ｵﾌﾟｼｮﾝ設定(&O)..."));
+  EXPECT_EQ(items[1]->text(), QString::fromUtf8("画像切り替え(&I)"));
+  EXPECT_EQ(items[1]->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_I));
+  EXPECT_TRUE(items[2]->isSeparator());
+  EXPECT_EQ(items[3]->text(), QString::fromUtf8("終了(&X)"));
+  EXPECT_EQ(form->ApplyLTimer->Interval(), 50000);
+  EXPECT_FALSE(form->ApplyLTimer->Enabled());
+  EXPECT_EQ(form->ApplyITimer->Interval(), 30000);
+  EXPECT_FALSE(form->ApplyITimer->Enabled());
+}
+
+TEST_F(PictureWindow, ApplySizesTheWindowAndSetsTimersMenuAndMessage) {
+  holder.ImageFileName = picture("a.bmp", 320, 240);
+  holder.RealtimeWatch = true;
+  holder.AutoChange = true;
+  holder.AutoChangeInterval = 60;
+  form->ApplyImage();
+  EXPECT_EQ(form->size(), QSize(320, 240));
+  EXPECT_EQ(form->Image->size(), QSize(320, 240));
+  EXPECT_FALSE(form->menuImageChange->isEnabled());  // RandomImage clear
+  EXPECT_TRUE(form->ApplyLTimer->Enabled());
+  EXPECT_TRUE(form->ApplyITimer->Enabled());
+  EXPECT_EQ(form->ApplyITimer->Interval(), 60000);
+  EXPECT_EQ(form->MessageLabel->Caption(), sj("残り10日"));
+}
+
+TEST_F(PictureWindow, LabelIsClampedWithItsSizeFromBeforeTheApply) {
+  struct Case {
+    QPoint at, expected;
+  } cases[] = {
+      {{500, 400}, {260, 228}},
+      {{319, 239}, {319, 239}},
+      {{-30, 400}, {-30, 228}},
+      {{500, -30}, {260, -30}},
+  };
+  holder.ImageFileName = picture("a.bmp", 320, 240);
+  for (const auto& c : cases) {
+    form->MessageLabel->move(c.at);
+    form->MessageLabel->resize(60, 12);
+    form->ApplyImage();
+    EXPECT_EQ(form->MessageLabel->pos(), c.expected) << c.at.x() << "," << c.at.y();
+  }
+}
+
+TEST_F(PictureWindow, AFailedLoadKeepsEverything) {
+  holder.ImageFileName = picture("a.bmp", 200, 100);
+  std::string bad = bmp(2, 2);
+  bad[0] = 'X';
+  testing_support::write_file(dir.file("z.bmp"), bad);
+  testing_support::write_file(dir.file("cut.bmp"), bmp(20, 20).substr(0, 100));
+  holder.RandomImage = false;
+  form->ApplyImage();
+  const QSize size = form->size();
+  const std::string caption = form->MessageLabel->Caption();
+
+  struct Case {
+    std::string file, message;
+  } cases[] = {
+      {dir.file("missing.jpg"), sj("ﾌｧｲﾙ ") + dir.file("missing.jpg") + sj(" は開けません")},
+      {dir.file("x.gif"), sj("拡張子 .gif の画像形式は処理できません")},
+      {dir.file("z.bmp"), sj("ﾋﾞｯﾄﾏｯﾌﾟｲﾒｰｼﾞが不正です")},
+      {dir.file("cut.bmp"), sj("ｽﾄﾘｰﾑからの読み込みｴﾗｰ")},
+  };
+  holder.RandomImage = true;  // the change command stays as the last good apply left it
+  holder.ImageFolder = dir.file("none");
+  holder.AutoChange = true;
+  holder.MemorialDate.SetDate(36200);
+  for (const auto& c : cases) {
+    holder.ImageFileName = c.file;
+    try {
+      form->ApplyImage();
+      ADD_FAILURE() << "loaded " << c.file;
+    } catch (const base::Error& e) {
+      EXPECT_EQ(e.message(), c.message);
+    }
+    EXPECT_EQ(form->size(), size);
+    EXPECT_EQ(form->MessageLabel->Caption(), caption);
+    EXPECT_FALSE(form->menuImageChange->isEnabled());
+    EXPECT_FALSE(form->ApplyITimer->Enabled());
+    EXPECT_EQ(holder.ImageFileName, c.file);
+  }
+}
+
+TEST_F(PictureWindow, EmptyFolderWarnsAndKeepsTheDesignSize) {
+  holder.RandomImage = true;
+  form->ApplyImage();
+  ASSERT_EQ(warnings.seen.size(), 1u);
+  EXPECT_EQ(warnings.seen[0], sj("読み込む画像がありません。"));
+  EXPECT_EQ(form->size(), QSize(121, 122));
+  EXPECT_EQ(form->MessageLabel->Caption(), sj("残り10日"));
+}
+
+TEST_F(PictureWindow, ChangeIntervalTable) {
+  struct Case {
+    std::int32_t seconds, ms;
+  } cases[] = {{30, 30000}, {0, 0}, {-5, 0}, {2147483, 2147483000}, {2147484, 2147483000}, {2147483647, 2147483000}};
+  for (const auto& c : cases) EXPECT_EQ(TImageForm::ChangeIntervalMs(c.seconds), c.ms) << c.seconds;
+}
+
+TEST_F(PictureWindow, ChangeCommandRestartsTheIntervalCount) {
+  holder.RandomImage = true;
+  picture("only.bmp", 50, 40);
+  holder.AutoChange = true;
+  holder.AutoChangeInterval = 1;
+  form->ApplyImage();
+  EXPECT_EQ(holder.ImageFileName, dir.file("only.bmp"));
+  QTest::qWait(600);
+  form->menuImageChangeClick();
+  int ticks = 0;
+  form->ApplyITimer->OnTimer = [&] { ++ticks; };
+  QTest::qWait(700);  // the old count would have ticked by now
+  EXPECT_EQ(ticks, 0);
+  QTest::qWait(600);
+  EXPECT_EQ(ticks, 1);
+}
+
+TEST_F(PictureWindow, DraggingTheWindowAndTheMessage) {
+  form->move(100, 100);
+  form->ImageMouseDown(Qt::LeftButton, 10, 20);
+  form->ImageMouseMove(15, 18);
+  EXPECT_EQ(form->pos(), QPoint(105, 98));
+  EXPECT_EQ(GrabX, 10);
+  EXPECT_EQ(GrabY, 20);
+  EXPECT_EQ(holder.Left, 0);  // stored only on release
+  form->ImageMouseUp(Qt::RightButton, 0, 0);  // any button ends the drag
+  EXPECT_EQ(holder.Left, 105);
+  EXPECT_EQ(holder.Top, 98);
+  form->ImageMouseMove(50, 50);
+  EXPECT_EQ(form->pos(), QPoint(105, 98));
+
+  form->ImageMouseDown(Qt::RightButton, 1, 1);  // only the left button starts a drag
+  form->ImageMouseMove(30, 30);
+  EXPECT_EQ(form->pos(), QPoint(105, 98));
+
+  form->MessageLabel->move(16, 16);
+  form->MessageLabelMouseDown(Qt::LeftButton, 3, 4);
+  form->MessageLabelMouseMove(-100, 4);
+  form->MessageLabelMouseUp(Qt::LeftButton, 0, 0);
+  EXPECT_EQ(form->MessageLabel->pos(), QPoint(-87, 16));  // no bounds
+  EXPECT_EQ(holder.FontOptionLabel.Left, -87);
+  EXPECT_EQ(holder.FontOptionLabel.Top, 16);
+}
+
+TEST_F(PictureWindow, PositionsRoundTrip) {
+  holder.Left = 40;
+  holder.Top = 50;
+  holder.FontOptionLabel.Left = 7;
+  holder.FontOptionLabel.Top = 8;
+  form->RestorePositions();
+  EXPECT_EQ(form->pos(), QPoint(40, 50));
+  EXPECT_EQ(form->MessageLabel->pos(), QPoint(7, 8));
+  form->move(1, 2);
+  form->MessageLabel->move(3, 4);
+  form->FormClose();
+  EXPECT_EQ(holder.Left, 1);
+  EXPECT_EQ(holder.Top, 2);
+  EXPECT_EQ(holder.FontOptionLabel.Left, 3);
+  EXPECT_EQ(holder.FontOptionLabel.Top, 4);
+  EXPECT_FALSE(form->acceptDrops());
+}
+
+TEST_F(PictureWindow, DroppedFiles) {
+  holder.RandomImage = true;
+  const std::string accepted = picture("D.BMP", 64, 32);
+  form->setAcceptDrops(true);
+
+  QMimeData data;
+  data.setUrls({QUrl::fromLocalFile(QString::fromStdString(accepted)), QUrl::fromLocalFile(QStringLiteral("/x.gif"))});
+  QDragEnterEvent enter(QPoint(5, 5), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(form.get(), &enter);
+  QDropEvent drop(QPointF(5, 5), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(form.get(), &drop);
+  QTest::qWait(50);
+  EXPECT_EQ(holder.ImageFileName, accepted);
+  EXPECT_FALSE(holder.RandomImage);
+  EXPECT_EQ(form->size(), QSize(64, 32));
+  EXPECT_FALSE(form->menuImageChange->isEnabled());
+
+  QString shown;
+  QTimer::singleShot(50, [&] {
+    if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+      shown = box->text();
+      box->done(QMessageBox::Ok);
+    }
+  });
+  form->FormDropFiles(dir.file("e.jpeg"));
+  EXPECT_EQ(shown, QString::fromUtf8("そのﾌｧｲﾙ形式はｻﾎﾟｰﾄしていません。"));
+  EXPECT_EQ(holder.ImageFileName, accepted);
+
+  EXPECT_EQ(DroppedFileName(QString(300, QLatin1Char('a'))).size(), 255u);
+}
