@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <QApplication>
+#include <QDialog>
 #include <QEventLoop>
 #include <QLocalServer>
 #include <QLocalSocket>
@@ -182,6 +183,9 @@ void Application::end_session() {
   if (session_ending_) return;
   session_ending_ = true;
   close_all_boxes();
+  // Dialogs end as if cancelled; the holder's own end then saves.
+  for (QWidget* w : QApplication::topLevelWidgets())
+    if (auto* dialog = qobject_cast<QDialog*>(w); dialog && dialog->isVisible()) dialog->reject();
   emit session_ends();
 }
 

@@ -80,4 +80,18 @@ kill -TERM "$pid"
 wait_for_exit "$pid" 10 || fail "SIGTERM did not end the program"
 grep -q 'keep=me' "$work/app/pomurika.INI" || fail "an unknown key was lost"
 iconv -f CP932 -t UTF-8 "$work/app/pomurika.INI" | grep -q "^指定日=$(today_date_value)" || fail "SIGTERM did not save"
+
+# --- a settings file that cannot be written: the exit command reports it, runs on ---
+rm -f "$work/app/pomurika.INI"
+mkdir "$work/app/pomurika.INI"  # not even root can replace a folder by a file
+"$work/app/pomurika" &
+pid=$!
+win=$(wait_for_window "$pid") || fail "no window on the third run"
+answer_box "$pid" "警告" 20 || true
+exit_through_menu "$win"
+answer_box "$pid" 'ポムリカ for Windows' 30 "$win" || fail "no failure report for the failed save"
+sleep 0.5
+kill -0 "$pid" 2>/dev/null || fail "the program ended after a failed save"
+kill -TERM "$pid"
+wait_for_exit "$pid" 10 || fail "SIGTERM did not end the program"
 echo "ok"
