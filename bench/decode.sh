@@ -23,19 +23,7 @@ echo "making the ${width}x${height} pictures..."
 convert -size "${width}x${height}" -seed 1 plasma:fractal -quality 90 "$work/x.jpg"
 convert "$work/x.jpg" BMP3:"$work/x.bmp"
 
-# Best wall time of a command over the runs, in seconds.
-best_of() {
-  local best="" t0 t1 t
-  for ((i = 0; i < runs; i++)); do
-    t0=$(date +%s%N)
-    "$@" >/dev/null
-    t1=$(date +%s%N)
-    t=$((t1 - t0))
-    if [[ -z $best || $t -lt $best ]]; then best=$t; fi
-  done
-  awk -v ns="$best" 'BEGIN { printf "%.4f\n", ns / 1e9 }'
-}
-ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", a / b }'; }
+source "$root/bench/timing.sh"
 
 jpeg_ours=$(best_of "$build/bench/jpeg_decode_bench" "$work/x.jpg")
 jpeg_ref=$(best_of djpeg -bmp -outfile /dev/null "$work/x.jpg")

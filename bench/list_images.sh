@@ -33,18 +33,7 @@ for i in range(100000):
     open(os.path.join(d, name), "w").close()
 PY
 
-# Best wall time of a command over the runs, in seconds.
-best_of() {
-  local best="" t0 t1 t
-  for ((i = 0; i < runs; i++)); do
-    t0=$(date +%s%N)
-    "$@" >/dev/null
-    t1=$(date +%s%N)
-    t=$((t1 - t0))
-    if [[ -z $best || $t -lt $best ]]; then best=$t; fi
-  done
-  awk -v ns="$best" 'BEGIN { printf "%.6f\n", ns / 1e9 }'
-}
+source "$root/bench/timing.sh"
 
 ours=$("$build/bench/list_images_bench" "$work" "$runs")
 find_time=$(best_of find "$work" -maxdepth 1 -type f)

@@ -66,3 +66,21 @@ wait_for_exit() {
 today_date_value() {
   echo $(( ($(date -u -d "$(date +%F)" +%s) / 86400) + 25569 ))
 }
+
+# For end-to-end tests: a private work folder $work with the program copied to
+# $work/app/pomurika, a private runtime folder, and Xvfb; all removed at the end.
+e2e_setup() {
+  local exe=$1
+  work=$(mktemp -d)
+  export XDG_RUNTIME_DIR="$work/run"
+  mkdir -m 700 "$XDG_RUNTIME_DIR"
+  mkdir "$work/app"
+  cp "$exe" "$work/app/pomurika"
+  start_xvfb
+  trap 'kill $XVFB_PID 2>/dev/null || true; rm -rf "$work"' EXIT
+}
+
+fail() {
+  echo "FAIL: $*" >&2
+  exit 1
+}

@@ -47,19 +47,10 @@ void Label::SetFont(const QFont& font) {
   adjustSize();
 }
 
-void Label::mousePressEvent(QMouseEvent* e) {
-  if (OnMouseDown) guarded([&] { OnMouseDown(e->button(), e->position().toPoint()); });
-  e->accept();
-}
+void Label::mousePressEvent(QMouseEvent* e) { Mouse.Press(e); }
 
-void Label::mouseMoveEvent(QMouseEvent* e) {
-  if (OnMouseMove) guarded([&] { OnMouseMove(e->position().toPoint()); });
-  e->accept();
-}
+void Label::mouseMoveEvent(QMouseEvent* e) { Mouse.Move(e); }
 
-void Label::mouseReleaseEvent(QMouseEvent* e) {
-  if (OnMouseUp) guarded([&] { OnMouseUp(e->button(), e->position().toPoint()); });
-  e->accept();
-}
+void Label::mouseReleaseEvent(QMouseEvent* e) { Mouse.Release(e); }
 
 }  // namespace gui

@@ -6,6 +6,8 @@
 #include <functional>
 #include <string>
 
+#include "gui/mouse_hooks.h"
+
 namespace gui {
 
 class Label : public QLabel {
@@ -19,9 +21,7 @@ class Label : public QLabel {
   // The font changes the size too.
   void SetFont(const QFont& font);
 
-  // Mouse hooks: button, position relative to the label.
-  std::function<void(Qt::MouseButton, QPoint)> OnMouseDown, OnMouseUp;
-  std::function<void(QPoint)> OnMouseMove;
+  MouseHooks Mouse;
 
   // The caption as rich text (for tests).
   static QString RichText(const std::string& caption_cp932);

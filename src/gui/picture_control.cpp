@@ -69,19 +69,10 @@ void PictureControl::paintEvent(QPaintEvent* e) {
   painter.drawImage(area.topLeft(), image, area);
 }
 
-void PictureControl::mousePressEvent(QMouseEvent* e) {
-  if (OnMouseDown) guarded([&] { OnMouseDown(e->button(), e->position().toPoint()); });
-  e->accept();
-}
+void PictureControl::mousePressEvent(QMouseEvent* e) { Mouse.Press(e); }
 
-void PictureControl::mouseMoveEvent(QMouseEvent* e) {
-  if (OnMouseMove) guarded([&] { OnMouseMove(e->position().toPoint()); });
-  e->accept();
-}
+void PictureControl::mouseMoveEvent(QMouseEvent* e) { Mouse.Move(e); }
 
-void PictureControl::mouseReleaseEvent(QMouseEvent* e) {
-  if (OnMouseUp) guarded([&] { OnMouseUp(e->button(), e->position().toPoint()); });
-  e->accept();
-}
+void PictureControl::mouseReleaseEvent(QMouseEvent* e) { Mouse.Release(e); }
 
 }  // namespace gui

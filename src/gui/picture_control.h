@@ -8,6 +8,10 @@
 #include <memory>
 #include <string>
 
+#include "gui/mouse_hooks.h"
+
+#include "gui/mouse_hooks.h"
+
 namespace picture {
 class Picture;
 }
@@ -31,8 +35,7 @@ class PictureControl : public QWidget {
 
   // Decoding progress: stage 0 start, 1 running, 2 end; percent done.
   std::function<void(int stage, std::uint8_t percent)> OnProgress;
-  std::function<void(Qt::MouseButton, QPoint)> OnMouseDown, OnMouseUp;
-  std::function<void(QPoint)> OnMouseMove;
+  MouseHooks Mouse;
 
   // Decodes now if a draw is waiting for it (tests and the first draw use it).
   void DecodeIfNeeded();

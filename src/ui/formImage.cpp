@@ -61,9 +61,9 @@ TImageForm::TImageForm(TMainForm*) : QWidget(nullptr, Qt::Window | Qt::Frameless
   Image = new gui::PictureControl(this);
   Image->setObjectName(QStringLiteral("Image"));
   Image->setGeometry(0, 0, 105, 105);
-  Image->OnMouseDown = [this](Qt::MouseButton b, QPoint p) { ImageMouseDown(b, p.x(), p.y()); };
-  Image->OnMouseMove = [this](QPoint p) { ImageMouseMove(p.x(), p.y()); };
-  Image->OnMouseUp = [this](Qt::MouseButton b, QPoint p) {
+  Image->Mouse.OnMouseDown = [this](Qt::MouseButton b, QPoint p) { ImageMouseDown(b, p.x(), p.y()); };
+  Image->Mouse.OnMouseMove = [this](QPoint p) { ImageMouseMove(p.x(), p.y()); };
+  Image->Mouse.OnMouseUp = [this](Qt::MouseButton b, QPoint p) {
     ImageMouseUp(b, p.x(), p.y());
     if (b == Qt::RightButton) PopupAt(QCursor::pos());
   };
@@ -73,9 +73,9 @@ TImageForm::TImageForm(TMainForm*) : QWidget(nullptr, Qt::Window | Qt::Frameless
   MessageLabel->setObjectName(QStringLiteral("MessageLabel"));
   MessageLabel->move(16, 16);
   MessageLabel->SetCaption("MessageLabel");
-  MessageLabel->OnMouseDown = [this](Qt::MouseButton b, QPoint p) { MessageLabelMouseDown(b, p.x(), p.y()); };
-  MessageLabel->OnMouseMove = [this](QPoint p) { MessageLabelMouseMove(p.x(), p.y()); };
-  MessageLabel->OnMouseUp = [this](Qt::MouseButton b, QPoint p) {
+  MessageLabel->Mouse.OnMouseDown = [this](Qt::MouseButton b, QPoint p) { MessageLabelMouseDown(b, p.x(), p.y()); };
+  MessageLabel->Mouse.OnMouseMove = [this](QPoint p) { MessageLabelMouseMove(p.x(), p.y()); };
+  MessageLabel->Mouse.OnMouseUp = [this](Qt::MouseButton b, QPoint p) {
     MessageLabelMouseUp(b, p.x(), p.y());
     if (b == Qt::RightButton) PopupAt(QCursor::pos());
   };

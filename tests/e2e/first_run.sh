@@ -7,15 +7,7 @@ exe=$1
 root=$(cd "$(dirname "$0")/../.." && pwd)
 source "$root/scripts/xvfb.sh"
 
-work=$(mktemp -d)
-export XDG_RUNTIME_DIR="$work/run"
-mkdir -m 700 "$XDG_RUNTIME_DIR"
-mkdir "$work/app"
-cp "$exe" "$work/app/pomurika"
-start_xvfb
-trap 'kill $XVFB_PID 2>/dev/null || true; rm -rf "$work"' EXIT
-
-fail() { echo "FAIL: $*" >&2; exit 1; }
+e2e_setup "$exe"
 
 # --- first run, ended by the exit command ---
 "$work/app/pomurika" &
