@@ -1,0 +1,76 @@
+#include <gtest/gtest.h>
+
+#include <QTest>
+#include <QTimer>
+
+#include "app/formMain.h"
+#include "base/cp932.h"
+#include "base/error.h"
+#include "core/unitCommon.h"
+#include "gui/application.h"
+#include "gui/label.h"
+#include "support/test_support.h"
+#include "ui/formImage.h"
+
+using base::sj;
+
+namespace {
+
+struct Silent : WarningSink {
+  void Warning(const std::string&) override {}
+};
+
+// One interactive life of the holder, ended by what end() does once the window is up.
+class Life : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    sys.exe = dir.file("pomurika");
+    MainForm = &holder;
+    SetWarningSink(&silent);
+  }
+  void TearDown() override {
+    gui::Application::instance().clear_end_request();
+    SetWarningSink(nullptr);
+    MainForm = nullptr;
+  }
+  void live(const std::function<void()>& end) {
+    QTimer::singleShot(200, [&] {
+      ImageForm->move(40, 30);
+      ImageForm->MessageLabel->move(5, 6);
+      end();
+    });
+    holder.FormCreate();
+  }
+  std::string saved(const char* line) const {
+    return testing_support::read_file(dir.file("pomurika.INI")).find(sj(line)) != std::string::npos ? "yes" : "no";
+  }
+
+  testing_support::TempDir dir;
+  testing_support::FakeSystem sys;
+  TMainForm holder;
+  Silent silent;
+};
+
+}  // namespace
+
+TEST_F(Life, ExitCommandSavesWithoutStoringPositions) {
+  live([] { ImageForm->menuExitClick(); });
+  EXPECT_EQ(ImageForm, nullptr);
+  EXPECT_TRUE(gui::Application::instance().terminated());
+  EXPECT_EQ(saved("[ウィンドウ]\r\n左=0\r\n上=0\r\n"), "yes");
+}
+
+TEST_F(Life, CloseFromTheWindowSystemStoresPositionsAndSaves) {
+  live([] { ImageForm->close(); });
+  EXPECT_EQ(ImageForm, nullptr);
+  EXPECT_EQ(holder.Left, 40);
+  EXPECT_EQ(holder.FontOptionLabel.Top, 6);
+  EXPECT_EQ(saved("[ウィンドウ]\r\n左=40\r\n上=30\r\n"), "yes");
+}
+
+TEST_F(Life, AFailedLoadOpensNoWindowAndWritesNothing) {
+  testing_support::write_file(dir.file("pomurika.INI"), sj("[指定日]\r\n指定日=abc\r\n"));
+  EXPECT_THROW(holder.FormCreate(), base::Error);
+  EXPECT_EQ(ImageForm, nullptr);
+  EXPECT_EQ(testing_support::read_file(dir.file("pomurika.INI")), sj("[指定日]\r\n指定日=abc\r\n"));
+}
