@@ -195,7 +195,7 @@ void TImageForm::menuOptionClick() {
     // Placeholder until the options dialog lands: an empty modal dialog of that name.
     QDialog ToolForm(this);
     ToolForm.setObjectName(QStringLiteral("ToolForm"));
-    ToolForm.setWindowTitle(qstr(sj("オプション")));
+    ToolForm.setWindowTitle(qstr(sj("ｵﾌﾟｼｮﾝ設定")));
     ToolForm.exec();
   }
   ApplyITimer->SetEnabled(MainForm->AutoChange);

@@ -281,3 +281,24 @@ TEST_F(PictureWindow, DroppedFiles) {
 
   EXPECT_EQ(DroppedFileName(QString(300, QLatin1Char('a'))).size(), 255u);
 }
+
+TEST_F(PictureWindow, AFormatErrorKeepsTheMessageAndSkipsTheFont) {
+  form->ApplyImage();
+  const std::string before = form->MessageLabel->Caption();
+  const QFont font = form->MessageLabel->font();
+  holder.LabelText = sj("残り%日");
+  holder.FontOptionLabel.Font.Size = 30;
+  try {
+    form->ApplyImage();
+    FAIL();
+  } catch (const base::Error& e) {
+    EXPECT_EQ(e.message(), sj("書式文字列 '%' は正しくないか引数の型と一致しません"));
+  }
+  EXPECT_EQ(form->MessageLabel->Caption(), before);
+  EXPECT_EQ(form->MessageLabel->font(), font);
+  holder.PastMessageText = sj("%s");  // not the branch in use: no error
+  holder.LabelText = sj("%dx");
+  form->ApplyLTimerTimer();
+  EXPECT_EQ(form->MessageLabel->Caption(), "10x");
+  EXPECT_EQ(form->MessageLabel->font(), font);  // a tick changes only the caption
+}
