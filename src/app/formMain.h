@@ -17,7 +17,7 @@ class TFont {
   const std::string& Name() const { return name_; }
   // An empty name keeps the current one; a longer one keeps its first 31 bytes.
   void SetName(std::string_view name);
-  std::int32_t Size = 9;                        // points
+  std::int32_t Size = 9;                                       // points
   std::int32_t Color = static_cast<std::int32_t>(0x80000008);  // window-text colour
   std::uint8_t Charset() const { return charset_; }
   // A wider value keeps its low 8 bits.
@@ -49,8 +49,8 @@ class TMemorialDate {
   void SetDate(base::TDateTime v);
 
   static constexpr base::TDateTime kLayoutDate = 36203;  // 12 February 1999
-  static constexpr double kFirstDay = -109205;             // 1601-01-01
-  static constexpr double kLastDay = 2958465;              // 9999-12-31
+  static constexpr double kFirstDay = -109205;           // 1601-01-01
+  static constexpr double kLastDay = 2958465;            // 9999-12-31
 
  private:
   base::TDateTime date_ = kLayoutDate;

@@ -9,9 +9,7 @@
 namespace base {
 
 // True for a byte that opens a double-byte CP932 character.
-constexpr bool is_lead_byte(unsigned char b) {
-  return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC);
-}
+constexpr bool is_lead_byte(unsigned char b) { return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC); }
 
 // True when s[i] is the second byte of a double-byte character.
 bool is_trail_byte(std::string_view s, std::size_t i);

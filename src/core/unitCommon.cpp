@@ -1,12 +1,13 @@
 // The settings file: an INI file beside the executable, in CP932, read once at start
 // and written at the end. One profile call per value, no caching.
+#include "core/unitCommon.h"
+
 #include <string>
 
 #include "app/formMain.h"
 #include "base/convert.h"
 #include "base/cp932.h"
 #include "base/error.h"
-#include "core/unitCommon.h"
 #include "platform/profile.h"
 #include "platform/system.h"
 

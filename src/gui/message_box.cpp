@@ -30,8 +30,8 @@ std::vector<OpenBox>& open_boxes() {
 void message_box(BoxKind kind, const std::string& text_cp932) {
   if (Application::session_is_ending()) return;  // nobody is left to answer it
   auto& boxes = open_boxes();
-  const bool repeat = std::any_of(boxes.begin(), boxes.end(),
-                                  [&](const OpenBox& b) { return b.kind == kind && b.text == text_cp932; });
+  const bool repeat =
+      std::any_of(boxes.begin(), boxes.end(), [&](const OpenBox& b) { return b.kind == kind && b.text == text_cp932; });
   if (repeat) return;
 
   std::string caption;

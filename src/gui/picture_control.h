@@ -10,8 +10,6 @@
 
 #include "gui/mouse_hooks.h"
 
-#include "gui/mouse_hooks.h"
-
 namespace picture {
 class Picture;
 }

@@ -44,8 +44,6 @@ QFont WindowFont() {
   return f;
 }
 
-bool IsPictureExtension(const std::string& path) { return IsPictureFileName(path); }
-
 }  // namespace
 
 TImageForm::TImageForm(TMainForm*) : QWidget(nullptr, Qt::Window | Qt::FramelessWindowHint) {
@@ -168,7 +166,8 @@ void TImageForm::TimerTimer() {
   const QStringList args = QCoreApplication::arguments();
   if (args.size() > 1) {
     const QByteArray utf8 = args[1].toUtf8();
-    const auto named = base::try_utf8_to_cp932(std::string_view(utf8.constData(), static_cast<std::size_t>(utf8.size())));
+    const auto named =
+        base::try_utf8_to_cp932(std::string_view(utf8.constData(), static_cast<std::size_t>(utf8.size())));
     // A name with wildcard characters would be searched as a pattern and could stand
     // for another file: such a name is taken as it is.
     std::string path;
@@ -176,7 +175,7 @@ void TImageForm::TimerTimer() {
       path = ExpandLongFileName(*named);
     else
       path = named ? *named : gui::sjstr(args[1]);
-    if (IsPictureExtension(path)) {
+    if (IsPictureFileName(path)) {
       MainForm->ImageFileName = path;
       MainForm->RandomImage = false;
     }
@@ -294,7 +293,7 @@ std::string DroppedFileName(const QString& local_path) {
 
 void TImageForm::FormDropFiles(const std::string& first_file_cp932) {
   BringToFront();
-  if (IsPictureExtension(first_file_cp932)) {
+  if (IsPictureFileName(first_file_cp932)) {
     MainForm->ImageFileName = first_file_cp932;
     MainForm->RandomImage = false;
     ApplyImage();

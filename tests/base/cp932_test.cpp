@@ -1,6 +1,7 @@
+#include "base/cp932.h"
+
 #include <gtest/gtest.h>
 
-#include "base/cp932.h"
 #include "base/error.h"
 
 using base::sj;

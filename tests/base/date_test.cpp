@@ -1,6 +1,6 @@
-#include <gtest/gtest.h>
-
 #include "base/date.h"
+
+#include <gtest/gtest.h>
 
 TEST(DateValue, Table) {
   EXPECT_EQ(base::encode_date(1899, 12, 30), 0);

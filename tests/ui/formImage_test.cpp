@@ -1,8 +1,10 @@
+#include "ui/formImage.h"
+
 #include <gtest/gtest.h>
 
 #include <QAction>
-#include <QMenu>
 #include <QApplication>
+#include <QMenu>
 #include <QMessageBox>
 #include <QMimeData>
 #include <QTest>
@@ -17,7 +19,6 @@
 #include "gui/picture_control.h"
 #include "gui/timer.h"
 #include "support/test_support.h"
-#include "ui/formImage.h"
 
 using base::sj;
 
@@ -213,7 +214,7 @@ TEST_F(PictureWindow, DraggingTheWindowAndTheMessage) {
   EXPECT_EQ(form->pos(), QPoint(105, 98));
   EXPECT_EQ(GrabX, 10);
   EXPECT_EQ(GrabY, 20);
-  EXPECT_EQ(holder.Left, 0);  // stored only on release
+  EXPECT_EQ(holder.Left, 0);                  // stored only on release
   form->ImageMouseUp(Qt::RightButton, 0, 0);  // any button ends the drag
   EXPECT_EQ(holder.Left, 105);
   EXPECT_EQ(holder.Top, 98);
