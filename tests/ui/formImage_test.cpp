@@ -19,6 +19,7 @@
 #include "gui/picture_control.h"
 #include "gui/timer.h"
 #include "support/test_support.h"
+#include "ui/formProgress.h"
 
 using base::sj;
 
@@ -302,4 +303,42 @@ TEST_F(PictureWindow, AFormatErrorKeepsTheMessageAndSkipsTheFont) {
   form->ApplyLTimerTimer();
   EXPECT_EQ(form->MessageLabel->Caption(), "10x");
   EXPECT_EQ(form->MessageLabel->font(), font);  // a tick changes only the caption
+}
+
+TEST_F(PictureWindow, JpegDecodesAtItsFirstDrawWithTheProgressWindow) {
+  QImage source(240, 160, QImage::Format_RGB32);
+  source.fill(QColor(10, 200, 30));
+  const std::string jpeg = dir.file("p.jpg");
+  ASSERT_TRUE(source.save(QString::fromStdString(jpeg), "JPEG"));
+  holder.ImageFileName = jpeg;
+
+  std::vector<int> stages;
+  QSize progress_size;
+  QString progress_caption;
+  auto show_stage = form->Image->OnProgress;
+  form->Image->OnProgress = [&](int stage, std::uint8_t percent) {
+    show_stage(stage, percent);
+    stages.push_back(stage);
+    if (stage == 0 && ProgressForm) {
+      progress_size = ProgressForm->size();
+      progress_caption = ProgressForm->windowTitle();
+    }
+  };
+  form->ApplyImage();
+  EXPECT_EQ(form->size(), QSize(240, 160));  // the header alone gives the size
+  EXPECT_FALSE(form->Image->Decoded());
+  form->show();
+  for (int i = 0; i < 50 && !form->Image->Decoded(); ++i) QTest::qWait(10);
+  EXPECT_TRUE(form->Image->Decoded());
+  EXPECT_EQ(stages, (std::vector<int>{0, 2}));
+  EXPECT_EQ(progress_size, QSize(394, 43));
+  EXPECT_EQ(progress_caption, QString::fromUtf8("読み込み中..."));
+  EXPECT_EQ(ProgressForm, nullptr);
+
+  stages.clear();
+  holder.ImageFileName = picture("b.bmp", 30, 20);
+  form->ApplyImage();
+  QTest::qWait(50);
+  EXPECT_TRUE(stages.empty());  // a bitmap reports no progress
+  EXPECT_EQ(form->grab().toImage().pixelColor(5, 5), QColor(0x80, 0x80, 0x80));
 }
