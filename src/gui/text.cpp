@@ -1,6 +1,7 @@
 #include "gui/text.h"
 
 #include "base/cp932.h"
+#include "platform/paths.h"
 
 namespace gui {
 
@@ -21,6 +22,16 @@ std::string sjstr(const QString& s) {
     out += c ? *c : std::string("?");
     p += n - 1;
   }
+  return out;
+}
+
+std::string file_name(const QString& s) {
+  const QByteArray utf8 = s.toUtf8();
+  if (auto name = platform::system_name(std::string_view(utf8.constData(), static_cast<std::size_t>(utf8.size()))))
+    return *name;
+  std::string out = sjstr(s);
+  for (char& c : out)
+    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = '?';
   return out;
 }
 

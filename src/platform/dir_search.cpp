@@ -24,9 +24,10 @@ bool same_char(std::string_view a, std::size_t i, std::size_t a_len, std::string
   return a[i] == b[j] && a[i + 1] == b[j + 1];
 }
 
-bool is_ascii(std::string_view s) {
+// Printable ASCII names are their own CP932 names.
+bool is_plain(std::string_view s) {
   for (unsigned char c : s)
-    if (c >= 0x80) return false;
+    if (c < 0x20 || c >= 0x7F) return false;
   return true;
 }
 
@@ -104,7 +105,7 @@ const DirEntry* DirSearch::next() {
   if (!dir_) return nullptr;
   while (const dirent* e = readdir(dir_)) {
     const std::string_view stored(e->d_name);
-    if (is_ascii(stored)) {
+    if (is_plain(stored)) {
       entry_.name.assign(stored);
     } else {
       // Keep only names that come back to the same file system name.

@@ -11,7 +11,13 @@ namespace platform {
 
 std::optional<std::string> fs_name(std::string_view cp932) { return base::try_cp932_to_utf8(cp932); }
 
-std::optional<std::string> system_name(std::string_view utf8) { return base::try_utf8_to_cp932(utf8); }
+std::optional<std::string> system_name(std::string_view utf8) {
+  // The system's names hold no control characters: a line break in a name would break
+  // the line of the settings file that stores it.
+  for (unsigned char c : utf8)
+    if (c < 0x20 || c == 0x7F) return std::nullopt;
+  return base::try_utf8_to_cp932(utf8);
+}
 
 std::string runtime_dir() {
   const uid_t uid = getuid();

@@ -165,16 +165,10 @@ void TImageForm::TimerTimer() {
   LabelDragging = false;
   const QStringList args = QCoreApplication::arguments();
   if (args.size() > 1) {
-    const QByteArray utf8 = args[1].toUtf8();
-    const auto named =
-        base::try_utf8_to_cp932(std::string_view(utf8.constData(), static_cast<std::size_t>(utf8.size())));
     // A name with wildcard characters would be searched as a pattern and could stand
     // for another file: such a name is taken as it is.
-    std::string path;
-    if (named && named->find_first_of("*?") == std::string::npos)
-      path = ExpandLongFileName(*named);
-    else
-      path = named ? *named : gui::sjstr(args[1]);
+    std::string path = gui::file_name(args[1]);
+    if (path.find_first_of("*?") == std::string::npos) path = ExpandLongFileName(path);
     if (IsPictureFileName(path)) {
       MainForm->ImageFileName = path;
       MainForm->RandomImage = false;
@@ -286,7 +280,7 @@ void TImageForm::ImageProgress(int stage, std::uint8_t percent_done) {
 }
 
 std::string DroppedFileName(const QString& local_path) {
-  std::string name = gui::sjstr(local_path);
+  std::string name = gui::file_name(local_path);
   if (name.size() > 255) name.resize(255);
   return name;
 }

@@ -90,9 +90,10 @@ TEST(DirSearch, MixedFolderAttributesAndOrder) {
   EXPECT_EQ(order, stored);
 }
 
-TEST(DirSearch, NamesOutsideCp932AreSkipped) {
+TEST(DirSearch, NamesTheSystemCannotNameAreSkipped) {
   TempDir dir;
-  for (const char* name : {"写真.jpg", "\xC3\xA9.jpg", "\xF0\x9F\x98\x80.jpg", "plain.jpg"})
+  for (const char* name :
+       {"写真.jpg", "\xC3\xA9.jpg", "\xF0\x9F\x98\x80.jpg", "plain.jpg", "line\nbreak.jpg", "tab\t.jpg"})
     write_file(dir.file(name), "x");
   std::vector<std::string> names;
   for (const auto& e : search(dir.path() + "/*.jpg")) names.push_back(e.name);

@@ -282,6 +282,8 @@ TEST_F(PictureWindow, DroppedFiles) {
   EXPECT_EQ(holder.ImageFileName, accepted);
 
   EXPECT_EQ(DroppedFileName(QString(300, QLatin1Char('a'))).size(), 255u);
+  // Names the system cannot name keep "?" there: they open nothing and break no line.
+  EXPECT_EQ(DroppedFileName(QString::fromUtf8("/a\nb\xF0\x9F\x98\x80.jpg")), "/a?b?.jpg");
 }
 
 TEST_F(PictureWindow, AFormatErrorKeepsTheMessageAndSkipsTheFont) {
