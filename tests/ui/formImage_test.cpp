@@ -4,6 +4,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QMenu>
 #include <QMessageBox>
 #include <QMimeData>
@@ -200,12 +201,15 @@ TEST_F(PictureWindow, ChangeCommandRestartsTheIntervalCount) {
   EXPECT_EQ(holder.ImageFileName, dir.file("only.bmp"));
   QTest::qWait(600);
   form->menuImageChangeClick();
-  int ticks = 0;
-  form->ApplyITimer->OnTimer = [&] { ++ticks; };
-  QTest::qWait(700);  // the old count would have ticked by now
-  EXPECT_EQ(ticks, 0);
-  QTest::qWait(600);
-  EXPECT_EQ(ticks, 1);
+  QElapsedTimer since_command;
+  since_command.start();
+  qint64 first_tick = -1;
+  form->ApplyITimer->OnTimer = [&] {
+    if (first_tick < 0) first_tick = since_command.elapsed();
+  };
+  while (first_tick < 0 && since_command.elapsed() < 5000) QTest::qWait(10);
+  // The old count would have ticked 400 ms after the command; the new one takes 1 s.
+  EXPECT_GE(first_tick, 950);
 }
 
 TEST_F(PictureWindow, DraggingTheWindowAndTheMessage) {
