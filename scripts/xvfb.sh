@@ -11,6 +11,13 @@ start_xvfb() {
   rm -f "$fifo"
   export DISPLAY=":$n"
   trap 'kill $XVFB_PID 2>/dev/null || true' EXIT
+  local i
+  for i in $(seq 100); do
+    xdpyinfo >/dev/null 2>&1 && return 0
+    sleep 0.05
+  done
+  echo "Xvfb on $DISPLAY does not answer" >&2
+  return 1
 }
 
 # Prints the id of the mapped window of process $1 titled with the application title.
