@@ -11,7 +11,7 @@ runs=${RUNS:-5}
 if [[ ! -f "$build/CMakeCache.txt" ]]; then
   cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
 fi
-cmake --build "$build" --target jpeg_decode_bench bmp_decode_bench >"$build/bench-build.log" 2>&1 || {
+cmake --build "$build" --target decode_bench >"$build/bench-build.log" 2>&1 || {
   tail -n 30 "$build/bench-build.log"
   exit 1
 }
@@ -25,15 +25,15 @@ convert "$work/x.jpg" BMP3:"$work/x.bmp"
 
 source "$root/bench/timing.sh"
 
-jpeg_ours=$(best_of "$build/bench/jpeg_decode_bench" "$work/x.jpg")
+jpeg_ours=$(best_of "$build/bench/decode_bench" "$work/x.jpg")
 jpeg_ref=$(best_of djpeg -bmp -outfile /dev/null "$work/x.jpg")
 echo "JPEG $(stat -c %s "$work/x.jpg") bytes: ours ${jpeg_ours}s  djpeg ${jpeg_ref}s  ratio ours / djpeg: $(ratio "$jpeg_ours" "$jpeg_ref") (goal <= 1.0)"
 
-bmp_ours=$(best_of "$build/bench/bmp_decode_bench" "$work/x.bmp")
+bmp_ours=$(best_of "$build/bench/decode_bench" "$work/x.bmp")
 bmp_ref=$(best_of convert "$work/x.bmp" rgba:/dev/null)
 echo "BMP $(stat -c %s "$work/x.bmp") bytes: ours ${bmp_ours}s  convert ${bmp_ref}s  ratio ours / convert: $(ratio "$bmp_ours" "$bmp_ref") (goal <= 0.25)"
 
-peak_kb=$(/usr/bin/time -f %M "$build/bench/jpeg_decode_bench" "$work/x.jpg" 2>&1 >/dev/null | tail -n 1)
+peak_kb=$(/usr/bin/time -f %M "$build/bench/decode_bench" "$work/x.jpg" 2>&1 >/dev/null | tail -n 1)
 pixels_mb=$(awk -v w="$width" -v h="$height" 'BEGIN { printf "%.1f", w * h * 4 / 1048576 }')
 budget_mb=$(awk -v p="$pixels_mb" 'BEGIN { printf "%.1f", 1.3 * p + 60 }')
 peak_mb=$(awk -v k="$peak_kb" 'BEGIN { printf "%.1f", k / 1024 }')

@@ -87,6 +87,14 @@ e2e_setup() {
   trap 'kill $XVFB_PID 2>/dev/null || true; rm -rf "$work"' EXIT
 }
 
+# Starts $work/app/pomurika with the arguments given; sets $pid and, once it is mapped,
+# $win to its picture window.
+start_program() {
+  "$work/app/pomurika" "$@" &
+  pid=$!
+  win=$(wait_for_window "$pid") || fail "pomurika showed no window"
+}
+
 fail() {
   echo "FAIL: $*" >&2
   exit 1

@@ -210,20 +210,31 @@ void TImageForm::FormClose() {
   setAcceptDrops(false);
 }
 
-void TImageForm::ImageMouseDown(Qt::MouseButton button, int x, int y) {
-  if (button != Qt::LeftButton || ImageDragging) return;
-  ImageDragging = true;
+namespace {
+
+// A left press takes hold at x, y unless a drag already runs.
+void TakeHold(Qt::MouseButton button, bool& dragging, int x, int y) {
+  if (button != Qt::LeftButton || dragging) return;
+  dragging = true;
   GrabX = x;
   GrabY = y;
 }
 
-void TImageForm::ImageMouseMove(int x, int y) {
-  if (!ImageDragging) return;
-  ImageDragging = false;
-  move(this->x() + (x - GrabX), this->y());
-  move(this->x(), this->y() + (y - GrabY));
-  ImageDragging = true;
+// Moves w by the pointer's offset from the grab point, left then top. The flag is clear
+// meanwhile, so a move event handled during the move is ignored.
+void DragBy(QWidget* w, bool& dragging, int x, int y) {
+  if (!dragging) return;
+  dragging = false;
+  w->move(w->x() + (x - GrabX), w->y());
+  w->move(w->x(), w->y() + (y - GrabY));
+  dragging = true;
 }
+
+}  // namespace
+
+void TImageForm::ImageMouseDown(Qt::MouseButton button, int x, int y) { TakeHold(button, ImageDragging, x, y); }
+
+void TImageForm::ImageMouseMove(int x, int y) { DragBy(this, ImageDragging, x, y); }
 
 void TImageForm::ImageMouseUp(Qt::MouseButton, int, int) {
   if (!ImageDragging) return;
@@ -232,20 +243,9 @@ void TImageForm::ImageMouseUp(Qt::MouseButton, int, int) {
   MainForm->Left = x();
 }
 
-void TImageForm::MessageLabelMouseDown(Qt::MouseButton button, int x, int y) {
-  if (button != Qt::LeftButton || LabelDragging) return;
-  LabelDragging = true;
-  GrabX = x;
-  GrabY = y;
-}
+void TImageForm::MessageLabelMouseDown(Qt::MouseButton button, int x, int y) { TakeHold(button, LabelDragging, x, y); }
 
-void TImageForm::MessageLabelMouseMove(int x, int y) {
-  if (!LabelDragging) return;
-  LabelDragging = false;
-  MessageLabel->move(MessageLabel->x() + (x - GrabX), MessageLabel->y());
-  MessageLabel->move(MessageLabel->x(), MessageLabel->y() + (y - GrabY));
-  LabelDragging = true;
-}
+void TImageForm::MessageLabelMouseMove(int x, int y) { DragBy(MessageLabel, LabelDragging, x, y); }
 
 void TImageForm::MessageLabelMouseUp(Qt::MouseButton, int, int) {
   if (!LabelDragging) return;

@@ -10,9 +10,7 @@ source "$root/scripts/xvfb.sh"
 e2e_setup "$exe"
 
 # --- first run, ended by the exit command ---
-"$work/app/pomurika" &
-pid=$!
-win=$(wait_for_window "$pid") || fail "no window"
+start_program
 answer_box "$pid" "警告" 20 || true   # the folder holds no picture yet
 read -r x y w h < <(xwininfo -id "$win" | awk '/Absolute upper-left X/{x=$4} /Absolute upper-left Y/{y=$4} /Width:/{w=$2} /Height:/{h=$2} END{print x, y, w, h}')
 [[ "$w" == 121 && "$h" == 122 ]] || fail "window is ${w}x${h}, not 121x122"
@@ -63,9 +61,7 @@ cmp "$work/expected.INI" "$work/app/pomurika.INI" || {
 
 # --- the end of the session (SIGTERM) saves once and ends ---
 printf '[ExtraSection]\r\nkeep=me\r\n' >>"$work/app/pomurika.INI"
-"$work/app/pomurika" &
-pid=$!
-wait_for_window "$pid" >/dev/null || fail "no window on the second run"
+start_program
 answer_box "$pid" "警告" 20 || true
 printf '[ExtraSection]\r\nkeep=me\r\n' >"$work/app/pomurika.INI"  # only a save brings the keys back
 kill -TERM "$pid"
@@ -76,9 +72,7 @@ iconv -f CP932 -t UTF-8 "$work/app/pomurika.INI" | grep -q "^指定日=$(today_d
 # --- a settings file that cannot be written: the exit command reports it, runs on ---
 rm -f "$work/app/pomurika.INI"
 mkdir "$work/app/pomurika.INI"  # not even root can replace a folder by a file
-"$work/app/pomurika" &
-pid=$!
-win=$(wait_for_window "$pid") || fail "no window on the third run"
+start_program
 answer_box "$pid" "警告" 20 || true
 exit_through_menu "$win"
 answer_box "$pid" 'ポムリカ for Windows' 30 "$win" || fail "no failure report for the failed save"

@@ -19,9 +19,7 @@ ini_value() { ini | awk -v s="[$1]" -v k="$2" '/^\[/{in_s = ($0 == s)} in_s && i
 write_ini() { printf '%s\r\n' "$@" | iconv -f UTF-8 -t CP932 >"$work/app/pomurika.INI"; }
 
 write_ini '[画像]' "フォルダ=$work/pics" '指定=1' '[ウィンドウ]' '左=100' '上=80'
-"$work/app/pomurika" &
-pid=$!
-win=$(wait_for_window "$pid") || fail "no window"
+start_program
 sleep 0.5
 read -r x y w h < <(geometry "$win")
 [[ "$x $y" == "100 80" ]] || fail "window at $x,$y, not at the stored 100,80"
@@ -73,9 +71,7 @@ wait_for_exit "$pid" 10 || fail "the exit command did not end the program"
 # A picture that breaks between two automatic changes: the failure report, and the
 # window keeps its picture.
 write_ini '[画像]' "ファイル名=$work/pics/a.bmp" '指定=0' '[タイマー]' '使用=1' '間隔=2'
-"$work/app/pomurika" &
-pid=$!
-win=$(wait_for_window "$pid") || fail "no window on the second run"
+start_program
 sleep 0.5
 read -r x y w h < <(geometry "$win")
 [[ "$w x $h" == "300 x 200" ]] || fail "the named picture is not shown"

@@ -1,4 +1,5 @@
-// Loads (and so decodes) the BMP file given as the argument once; prints nothing. Timed as a
+// Loads the picture file given as the argument and decodes it once, as the picture window does
+// (a JPEG file at its first draw, with progress reports); prints nothing. Timed and measured as a
 // whole process by decode.sh.
 #include <cstdio>
 #include <optional>
@@ -14,7 +15,8 @@ int main(int argc, char** argv) {
   if (!path) return 2;
   try {
     auto pic = picture::Picture::Load(*path);
-    return pic->Decode(nullptr).width == pic->Width() ? 0 : 1;
+    const picture::Pixels& px = pic->Decode([](picture::Stage, std::uint8_t) {});
+    return px.width == pic->Width() ? 0 : 1;
   } catch (const base::Error& e) {
     std::fprintf(stderr, "%s\n", base::to_utf8_lossy(e.message()).c_str());
     return 1;
