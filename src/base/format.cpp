@@ -41,8 +41,8 @@ Number read_number(std::string_view s, std::size_t& p) {
 }
 
 // The quote of an error: at most 31 bytes from the "%", without a dangling lead byte.
-[[noreturn]] void fail(const char* pattern_utf8, std::string_view spec) {
-  std::string_view quote = spec.substr(0, 31);
+[[noreturn]] void fail(const char* pattern_utf8, std::string_view specifier) {
+  std::string_view quote = specifier.substr(0, 31);
   if (!quote.empty() && is_lead_byte(static_cast<unsigned char>(quote.back()))) quote.remove_suffix(1);
   throw Error(fill(sj(pattern_utf8), quote));
 }
@@ -74,8 +74,8 @@ std::string format_count(std::string_view fmt, std::int32_t count) {
   std::string out;
   std::int64_t position = 0;
   // Takes the argument at the current position, as a "*" or a conversion does.
-  auto take = [&](std::string_view spec) {
-    if (position != 0) fail("書式文字列 '%s' の引数が見つかりません", spec);
+  auto take = [&](std::string_view specifier) {
+    if (position != 0) fail("書式文字列 '%s' の引数が見つかりません", specifier);
     ++position;
     return count;
   };
@@ -120,15 +120,15 @@ std::string format_count(std::string_view fmt, std::int32_t count) {
     }
     if (q >= fmt.size()) return out;
     const char letter = fmt[q];
-    const std::string_view spec = fmt.substr(start, q + 1 - start);
+    const std::string_view specifier = fmt.substr(start, q + 1 - start);
     p = q + 1;
 
     if (index >= 0) position = index;
-    if (width.star) width.value = take(spec);
-    if (precision.star) precision.value = take(spec);
-    const std::int32_t value = take(spec);
+    if (width.star) width.value = take(specifier);
+    if (precision.star) precision.value = take(specifier);
+    const std::int32_t value = take(specifier);
     if (letter != 'd' && letter != 'D' && letter != 'u' && letter != 'U' && letter != 'x' && letter != 'X')
-      fail("書式文字列 '%s' は正しくないか引数の型と一致しません", spec);
+      fail("書式文字列 '%s' は正しくないか引数の型と一致しません", specifier);
 
     const std::string digits = convert(letter, value, precision);
     const std::int32_t columns = width.value > kMaxFormatWidth ? kMaxFormatWidth : width.value;

@@ -9,15 +9,15 @@
 
 namespace gui {
 
-QFont to_qfont(const FontSpec& spec) {
-  QFont f(qstr(spec.name));
-  // Points at 96 pixels per inch, rounded as the platform's MulDiv does.
-  const int pixels = static_cast<int>((std::abs(static_cast<std::int64_t>(spec.size)) * 96 + 36) / 72);
+QFont to_qfont(const FontSettings& font) {
+  QFont f(qstr(font.name));
+  // Points at 96 pixels per inch, rounded to the nearest pixel.
+  const int pixels = static_cast<int>((std::abs(static_cast<std::int64_t>(font.size)) * 96 + 36) / 72);
   f.setPixelSize(std::max(1, std::min(pixels, 4096)));
-  f.setBold(spec.style & 1);
-  f.setItalic(spec.style & 2);
-  f.setUnderline(spec.style & 4);
-  f.setStrikeOut(spec.style & 8);
+  f.setBold(font.style & 1);
+  f.setItalic(font.style & 2);
+  f.setUnderline(font.style & 4);
+  f.setStrikeOut(font.style & 8);
   return f;
 }
 

@@ -8,14 +8,14 @@
 
 namespace gui {
 
-struct FontSpec {
+struct FontSettings {
   std::string name;  // CP932 face name as stored
   std::int32_t size = 9;
   std::int32_t color = static_cast<std::int32_t>(0x80000008);
   std::uint8_t style = 0;  // bold 1, italic 2, underline 4, strike-out 8
 };
 
-QFont to_qfont(const FontSpec& spec);
+QFont to_qfont(const FontSettings& font);
 // An explicit 0x00BBGGRR colour, or 0x80000000 plus a system colour index.
 QColor to_qcolor(std::int32_t color);
 
