@@ -1,11 +1,12 @@
 # Helpers for driving pomurika under Xvfb; sourced by run.sh and the end-to-end tests.
 
 start_xvfb() {
-  # Xvfb picks a free display itself and writes its number to the pipe.
+  # Xvfb picks a free display itself and writes its number to the pipe. Without -noreset
+  # the server resets when its last client leaves, and a client connecting then fails.
   local fifo n
   fifo=$(mktemp -u)
   mkfifo "$fifo"
-  Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$fifo" >/dev/null 2>&1 &
+  Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp -noreset 3>"$fifo" >/dev/null 2>&1 &
   XVFB_PID=$!
   read -r -t 10 n <"$fifo" || { rm -f "$fifo"; echo "Xvfb did not start" >&2; return 1; }
   rm -f "$fifo"
