@@ -5,16 +5,11 @@
 #   the peak resident memory of our JPEG decoding against 1.3 x width x height x 4 + 60 MB (goal: <= 1.0).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
-build=${BENCH_BUILD:-$root/build/bench-h3}
+build=$root/build/release
 runs=${RUNS:-5}
 
-if [[ ! -f "$build/CMakeCache.txt" ]]; then
-  cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
-fi
-cmake --build "$build" --target decode_bench >"$build/bench-build.log" 2>&1 || {
-  tail -n 30 "$build/bench-build.log"
-  exit 1
-}
+# The release build of the run command, this program only.
+BUILD_TARGET=decode_bench "$root/scripts/build.sh" "$build" Release >/dev/null
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 

@@ -3,17 +3,11 @@
 # (one in ten a picture, a few subfolders and hidden files); prints the ratio ours / find.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
-build=${BENCH_BUILD:-$root/build/bench}
+build=$root/build/release
 runs=${RUNS:-7}
 
-# Optimised build of the bench program alone.
-if [[ ! -f "$build/CMakeCache.txt" ]]; then
-  cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-fi
-cmake --build "$build" --target list_images_bench >"$build/bench-build.log" 2>&1 || {
-  tail -n 30 "$build/bench-build.log"
-  exit 1
-}
+# The release build of the run command, this program only.
+BUILD_TARGET=list_images_bench "$root/scripts/build.sh" "$build" Release >/dev/null
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 

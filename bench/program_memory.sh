@@ -6,19 +6,11 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 BUILD_TARGET=pomurika "$root/scripts/build.sh" "$root/build/release" Release >/dev/null
 source "$root/scripts/xvfb.sh"
 
-work=$(mktemp -d)
-export XDG_RUNTIME_DIR="$work/run"
-mkdir -m 700 "$XDG_RUNTIME_DIR" "$work/app"
-cp "$root/build/release/pomurika" "$work/app/"
+e2e_setup "$root/build/release/pomurika"
 width=6000 height=4000
 echo "making the ${width}x${height} picture..."
 convert -size "${width}x${height}" -seed 1 plasma:fractal -quality 90 "$work/x.jpg"
-start_xvfb
-trap 'kill $XVFB_PID 2>/dev/null || true; rm -rf "$work"' EXIT
-
-"$work/app/pomurika" "$work/x.jpg" &
-pid=$!
-wait_for_window "$pid" >/dev/null || { echo "no window" >&2; exit 1; }
+start_program "$work/x.jpg"
 # The picture decodes at its first draw; the progress window goes when it is done.
 sleep 1
 for i in $(seq 100); do

@@ -63,28 +63,27 @@ bool is_ascii(std::string_view s) {
 
 bool is_trail_byte(std::string_view s, std::size_t i) {
   std::size_t p = 0;
-  while (p < i) p += is_lead_byte(static_cast<unsigned char>(s[p])) ? 2 : 1;
+  while (p < i) p += char_size(s, p);
   return p > i;
 }
 
 std::size_t last_delimiter(std::string_view delims, std::string_view s) {
   std::size_t found = std::string_view::npos;
-  for (std::size_t p = 0; p < s.size();) {
-    if (is_lead_byte(static_cast<unsigned char>(s[p]))) {
-      p += 2;
-      continue;
-    }
+  for (std::size_t p = 0; p < s.size(); p += char_size(s, p))
     if (delims.find(s[p]) != std::string_view::npos) found = p;
-    ++p;
-  }
   return found;
+}
+
+std::size_t extension_start(std::string_view path) {
+  const std::size_t at = last_delimiter("./", path);
+  return at != std::string_view::npos && path[at] == '.' ? at : std::string_view::npos;
 }
 
 std::string_view last_char(std::string_view s) {
   std::size_t start = 0;
   for (std::size_t p = 0; p < s.size();) {
     start = p;
-    p += is_lead_byte(static_cast<unsigned char>(s[p])) ? 2 : 1;
+    p += char_size(s, p);
   }
   return s.substr(start);
 }
@@ -109,8 +108,7 @@ std::string to_utf8_lossy(std::string_view cp932) {
   if (auto whole = try_cp932_to_utf8(cp932)) return *whole;
   std::string out;
   for (std::size_t p = 0; p < cp932.size();) {
-    std::size_t n = is_lead_byte(static_cast<unsigned char>(cp932[p])) ? 2 : 1;
-    if (p + n > cp932.size()) n = 1;
+    const std::size_t n = char_size(cp932, p);
     auto one = try_cp932_to_utf8(cp932.substr(p, n));
     out += one ? *one : std::string("\xEF\xBF\xBD");
     p += n;
@@ -120,12 +118,9 @@ std::string to_utf8_lossy(std::string_view cp932) {
 
 std::string ascii_lower(std::string_view s) {
   std::string out(s);
-  for (std::size_t p = 0; p < out.size(); ++p) {
-    if (is_lead_byte(static_cast<unsigned char>(out[p])))
-      ++p;  // the second byte of a double-byte character is no letter
-    else if (out[p] >= 'A' && out[p] <= 'Z')
-      out[p] = static_cast<char>(out[p] - 'A' + 'a');
-  }
+  // The second byte of a double-byte character is no letter (0x8341 is not 0x8361).
+  for (std::size_t p = 0; p < out.size(); p += char_size(out, p))
+    if (out[p] >= 'A' && out[p] <= 'Z') out[p] = static_cast<char>(out[p] - 'A' + 'a');
   return out;
 }
 

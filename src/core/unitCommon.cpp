@@ -78,8 +78,7 @@ std::string ExecutableFolder() {
 
 std::string GetIniFileName() {
   std::string path = platform::system().executable_path();
-  const std::size_t at = base::last_delimiter("/.", path);
-  if (at != std::string::npos && path[at] == '.') path.resize(at);
+  if (const std::size_t at = base::extension_start(path); at != std::string::npos) path.resize(at);
   return path + ".INI";
 }
 

@@ -45,9 +45,8 @@ std::string expand(const std::string& path) {
 }  // namespace
 
 std::string ExtractFileExt(std::string_view name) {
-  const std::size_t at = base::last_delimiter("./", name);
-  if (at == std::string_view::npos || name[at] != '.') return {};
-  return std::string(name.substr(at));
+  const std::size_t at = base::extension_start(name);
+  return at == std::string_view::npos ? std::string() : std::string(name.substr(at));
 }
 
 bool IsPictureFileName(std::string_view name) {

@@ -40,8 +40,6 @@ class Application : public QObject {
   bool terminated() const { return terminated_; }
   // Forgets the end request, so that one test process can run several lives.
   void clear_end_request();
-  // Set once the session ends (signal or session manager): boxes are no longer shown.
-  bool session_ending() const { return session_ending_; }
 
   // Shows w and runs its modal loop until w hides or the end request is seen.
   // Returns mrCancel when the end request ended it, mrNone otherwise.

@@ -26,13 +26,6 @@ BusyScope::~BusyScope() {
   for (auto& f : ready) post(std::move(f));
 }
 
-void after_busy(std::function<void()> f) {
-  if (busy())
-    waiting.push_back(std::move(f));
-  else
-    post(std::move(f));
-}
-
 void post(std::function<void()> f) {
   QTimer::singleShot(0, qApp, [f = std::move(f)]() mutable {
     if (busy())

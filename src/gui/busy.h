@@ -20,9 +20,6 @@ class BusyScope {
 // failure report.
 void post(std::function<void()> f);
 
-// Runs f after the current busy period (or soon, when nothing is busy).
-void after_busy(std::function<void()> f);
-
 // Lets the window system show what was just painted, without input, sockets, timers
 // or posted work getting a turn.
 void flush_screen();

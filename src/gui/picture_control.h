@@ -27,7 +27,6 @@ class PictureControl : public QWidget {
   // Takes the picture's size when both sides are above 0. Raises base::Error.
   void LoadFromFile(const std::string& path_cp932);
 
-  bool HasPicture() const { return picture_ != nullptr; }
   // True once the shown picture's pixels are ready.
   bool Decoded() const;
 

@@ -15,7 +15,7 @@ Timer::Timer(QObject* parent, std::int32_t interval, bool enabled)
       // Held until the decoding is over, then delivered once.
       if (!held_) {
         held_ = true;
-        after_busy([self = QPointer<Timer>(this)] {
+        post([self = QPointer<Timer>(this)] {
           if (!self) return;
           self->held_ = false;
           if (self->Running() && self->OnTimer) self->OnTimer();

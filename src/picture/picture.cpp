@@ -17,10 +17,8 @@ namespace {
 
 // The text after the last "." of the file's own name; a "." in a folder name does not count.
 std::string_view extension(std::string_view path) {
-  std::size_t slash = path.rfind('/');
-  std::string_view name = slash == std::string_view::npos ? path : path.substr(slash + 1);
-  std::size_t dot = name.rfind('.');
-  return dot == std::string_view::npos ? std::string_view() : name.substr(dot + 1);
+  const std::size_t dot = base::extension_start(path);
+  return dot == std::string_view::npos ? std::string_view() : path.substr(dot + 1);
 }
 
 // True for JPEG, false for BMP; raises for any other extension.

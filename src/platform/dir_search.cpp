@@ -10,10 +10,6 @@ namespace platform {
 
 namespace {
 
-std::size_t char_len(std::string_view s, std::size_t i) {
-  return base::is_lead_byte(static_cast<unsigned char>(s[i])) && i + 1 < s.size() ? 2 : 1;
-}
-
 char fold(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
 
 // Compares one character of each; only single-byte letters ignore case.
@@ -48,7 +44,7 @@ bool matches_mask(std::string_view mask, std::string_view name) {
       continue;
     }
     if (m < mask.size()) {
-      const std::size_t ml = char_len(mask, m), nl = char_len(name, n);
+      const std::size_t ml = base::char_size(mask, m), nl = base::char_size(name, n);
       if ((mask[m] == '?' && ml == 1) || same_char(mask, m, ml, name, n, nl)) {
         m += ml;
         n += nl;
@@ -56,7 +52,7 @@ bool matches_mask(std::string_view mask, std::string_view name) {
       }
     }
     if (star_m == none) return false;
-    star_n += char_len(name, star_n);
+    star_n += base::char_size(name, star_n);
     n = star_n;
     m = star_m;
   }

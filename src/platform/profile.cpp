@@ -25,22 +25,6 @@ std::string_view trim(std::string_view s) {
   return s;
 }
 
-// Lower-cases A to Z outside double-byte characters: the second byte of a CP932 character
-// may fall in the ASCII letter range (0x8341) and must not be folded.
-std::string fold(std::string_view s) {
-  std::string out(s);
-  for (std::size_t i = 0; i < out.size();) {
-    const auto c = static_cast<unsigned char>(out[i]);
-    if (base::is_lead_byte(c)) {
-      i += 2;
-      continue;
-    }
-    if (c >= 'A' && c <= 'Z') out[i] = static_cast<char>(c - 'A' + 'a');
-    ++i;
-  }
-  return out;
-}
-
 // One line of the file: content [begin, end), line end [end, next).
 struct Line {
   std::size_t begin;
@@ -80,13 +64,8 @@ Parsed parse(std::string_view line) {
   if (t.front() == ';') return {};
   if (t.front() == '[') {
     // 0x5D may be the second byte of a double-byte character inside the name.
-    for (std::size_t i = 1; i < t.size(); ++i) {
-      if (base::is_lead_byte(static_cast<unsigned char>(t[i]))) {
-        ++i;
-        continue;
-      }
+    for (std::size_t i = 1; i < t.size(); i += base::char_size(t, i))
       if (t[i] == ']') return {Kind::Section, trim(t.substr(1, i - 1)), {}};
-    }
     return {};
   }
   // "=" (0x3D) is never the second byte of a double-byte character.
@@ -106,18 +85,18 @@ struct Place {
 };
 
 Place locate(std::string_view text, const std::vector<Line>& lines, std::string_view section, std::string_view key) {
-  const std::string want_section = fold(trim(section));
-  const std::string want_key = fold(trim(key));
+  const std::string want_section = base::ascii_lower(trim(section));
+  const std::string want_key = base::ascii_lower(trim(key));
   Place place;
   for (std::size_t i = 0; i < lines.size(); ++i) {
     const Parsed p = parse(text.substr(lines[i].begin, lines[i].end - lines[i].begin));
     if (place.header == npos) {
-      if (p.kind == Kind::Section && fold(p.name) == want_section) place.header = place.last_filled = i;
+      if (p.kind == Kind::Section && base::ascii_lower(p.name) == want_section) place.header = place.last_filled = i;
       continue;
     }
     if (p.kind == Kind::Section) break;
     if (p.kind != Kind::Blank) place.last_filled = i;
-    if (p.kind == Kind::Key && fold(p.name) == want_key) {
+    if (p.kind == Kind::Key && base::ascii_lower(p.name) == want_key) {
       place.key = i;
       place.value = p.value;
       break;

@@ -304,7 +304,7 @@ void TImageForm::closeEvent(QCloseEvent* e) {
 void TImageForm::paintEvent(QPaintEvent* e) {
   // Button face where no picture covers the window, and only where it can be seen.
   QRegion face = QRegion(gui::visible_part(this, e->rect()));
-  if (Image->HasPicture() && Image->Decoded()) face -= Image->geometry();
+  if (Image->Decoded()) face -= Image->geometry();
   QPainter painter(this);
   for (const QRect& r : face) painter.fillRect(r, palette().color(QPalette::Button));
 }
