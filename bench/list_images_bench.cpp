@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "app/formMain.h"
+#include "settings/formMain.h"
 #include "core/unitCommon.h"
 
 int main(int argc, char** argv) {

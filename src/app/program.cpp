@@ -3,7 +3,8 @@
 #include <QApplication>
 #include <cstring>
 
-#include "app/formMain.h"
+#include "app/FormCreate.h"
+#include "settings/formMain.h"
 #include "base/cp932.h"
 #include "core/unitCommon.h"
 #include "gui/application.h"
@@ -61,7 +62,7 @@ int run_program(int argc, char** argv) {
   TMainForm holder;
   MainForm = &holder;
   try {
-    holder.FormCreate();
+    FormCreate(holder);
   } catch (...) {
     gui::report_exception(std::current_exception());
     // After a failed load or a failed final save there is nothing left to run.

@@ -3,7 +3,7 @@
 #include <cmath>
 #include <cstdint>
 
-#include "app/formMain.h"
+#include "settings/formMain.h"
 #include "base/format.h"
 #include "platform/system.h"
 

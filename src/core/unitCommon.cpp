@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "app/formMain.h"
+#include "settings/formMain.h"
 #include "base/convert.h"
 #include "base/cp932.h"
 #include "base/error.h"

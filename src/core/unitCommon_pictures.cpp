@@ -5,7 +5,7 @@
 #include <cerrno>
 #include <climits>
 
-#include "app/formMain.h"
+#include "settings/formMain.h"
 #include "base/cp932.h"
 #include "core/unitCommon.h"
 #include "platform/dir_search.h"

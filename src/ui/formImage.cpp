@@ -12,7 +12,7 @@
 #include <QPainter>
 #include <QUrl>
 
-#include "app/formMain.h"
+#include "settings/formMain.h"
 #include "base/cp932.h"
 #include "core/countdown.h"
 #include "core/unitCommon.h"

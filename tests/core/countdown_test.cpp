@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "app/formMain.h"
+#include "settings/formMain.h"
 #include "base/cp932.h"
 #include "base/date.h"
 #include "base/error.h"

@@ -6,7 +6,7 @@
 #include <set>
 #include <vector>
 
-#include "app/formMain.h"
+#include "settings/formMain.h"
 #include "base/cp932.h"
 #include "core/unitCommon.h"
 #include "support/test_support.h"

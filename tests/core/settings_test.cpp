@@ -2,7 +2,7 @@
 
 #include <filesystem>
 
-#include "app/formMain.h"
+#include "settings/formMain.h"
 #include "base/convert.h"
 #include "base/cp932.h"
 #include "base/error.h"

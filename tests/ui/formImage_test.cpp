@@ -12,7 +12,7 @@
 #include <QTimer>
 #include <QUrl>
 
-#include "app/formMain.h"
+#include "settings/formMain.h"
 #include "base/cp932.h"
 #include "base/error.h"
 #include "core/unitCommon.h"

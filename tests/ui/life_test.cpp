@@ -3,7 +3,8 @@
 #include <QTest>
 #include <QTimer>
 
-#include "app/formMain.h"
+#include "app/FormCreate.h"
+#include "settings/formMain.h"
 #include "base/cp932.h"
 #include "base/error.h"
 #include "core/unitCommon.h"
@@ -39,7 +40,7 @@ class Life : public ::testing::Test {
       ImageForm->MessageLabel->move(5, 6);
       end();
     });
-    holder.FormCreate();
+    FormCreate(holder);
   }
   std::string saved(const char* line) const {
     return testing_support::read_file(dir.file("pomurika.INI")).find(sj(line)) != std::string::npos ? "yes" : "no";
@@ -70,7 +71,7 @@ TEST_F(Life, CloseFromTheWindowSystemStoresPositionsAndSaves) {
 
 TEST_F(Life, AFailedLoadOpensNoWindowAndWritesNothing) {
   testing_support::write_file(dir.file("pomurika.INI"), sj("[指定日]\r\n指定日=abc\r\n"));
-  EXPECT_THROW(holder.FormCreate(), base::Error);
+  EXPECT_THROW(FormCreate(holder), base::Error);
   EXPECT_EQ(ImageForm, nullptr);
   EXPECT_EQ(testing_support::read_file(dir.file("pomurika.INI")), sj("[指定日]\r\n指定日=abc\r\n"));
 }

@@ -1,4 +1,4 @@
-#include "app/formMain.h"
+#include "settings/formMain.h"
 
 #include <cmath>
 

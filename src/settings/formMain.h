@@ -75,10 +75,6 @@ class TMainForm {
   // The holder's own position: where the picture window stands on the screen.
   std::int32_t Left = 0;
   std::int32_t Top = 0;
-
-  // The interactive life of the program (start-up, the picture window's modal run,
-  // the final save). Defined with the forms, in the app library.
-  void FormCreate();
 };
 
 extern TMainForm* MainForm;
