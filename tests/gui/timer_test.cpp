@@ -1,0 +1,81 @@
+#include <gtest/gtest.h>
+
+#include <QElapsedTimer>
+#include <QTest>
+
+#include "base/cp932.h"
+#include "base/error.h"
+#include "gui/application.h"
+#include "gui/text.h"
+#include "gui/timer.h"
+#include "support/qt_support.h"
+
+using base::sj;
+using testing_support::SeenBox;
+using testing_support::answer_next_box;
+
+namespace {
+
+// Milliseconds from now until t first ticks, or -1 within limit_ms.
+int first_tick_after(gui::Timer& t, int limit_ms, const std::function<void()>& after_start = {}) {
+  QElapsedTimer clock;
+  clock.start();
+  int at = -1;
+  t.OnTimer = [&] {
+    if (at < 0) at = static_cast<int>(clock.elapsed());
+  };
+  if (after_start) after_start();
+  while (at < 0 && clock.elapsed() < limit_ms) QTest::qWait(5);
+  return at;
+}
+
+}  // namespace
+
+TEST(Timer, SameValueKeepsTheCountNewValueRestartsIt) {
+  gui::Timer t(nullptr, 300, true);
+  QTest::qWait(200);
+  int at = first_tick_after(t, 1000, [&] {
+    t.SetInterval(300);
+    t.SetEnabled(true);
+  });
+  EXPECT_GE(at, 0);
+  EXPECT_LT(at, 250) << "an unchanged interval restarted the count";
+
+  QTest::qWait(200);
+  at = first_tick_after(t, 1000, [&] { t.SetInterval(301); });
+  EXPECT_GE(at, 280) << "a new interval must start a new count";
+}
+
+TEST(Timer, ZeroOrNegativeIntervalNeverTicks) {
+  for (std::int32_t interval : {0, -1000}) {
+    gui::Timer t(nullptr, 50, true);
+    t.SetInterval(interval);
+    EXPECT_FALSE(t.Running());
+    EXPECT_EQ(first_tick_after(t, 200), -1);
+  }
+}
+
+TEST(Timer, DisabledStopsAndEnabledStartsANewCount) {
+  gui::Timer t(nullptr, 100, false);
+  EXPECT_EQ(first_tick_after(t, 250), -1);
+  t.SetEnabled(true);
+  EXPECT_GE(first_tick_after(t, 500), 0);
+}
+
+TEST(Timer, AnErrorInTheTickBecomesTheFailureReport) {
+  gui::Timer t(nullptr, 10, true);
+  int ticks = 0;
+  t.OnTimer = [&] {
+    ++ticks;
+    t.SetEnabled(false);
+    throw base::Error(sj("ﾌｧｲﾙ x.jpg は開けません"));
+  };
+  SeenBox seen{};
+  answer_next_box(seen, 100);
+  QTest::qWait(300);
+  EXPECT_EQ(ticks, 1);
+  EXPECT_EQ(seen.caption, gui::qstr(gui::Application::title()));
+  EXPECT_EQ(seen.text, QString::fromUtf8("ﾌｧｲﾙ x.jpg は開けません."));
+  EXPECT_EQ(seen.icon, QMessageBox::Critical);
+  EXPECT_EQ(seen.buttons, 1);
+}
