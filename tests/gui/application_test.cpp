@@ -1,3 +1,5 @@
+#include "gui/application.h"
+
 #include <gtest/gtest.h>
 
 #include <QElapsedTimer>
@@ -7,7 +9,6 @@
 #include <csignal>
 
 #include "base/cp932.h"
-#include "gui/application.h"
 
 using base::sj;
 

@@ -1,9 +1,10 @@
+#include "gui/label.h"
+
 #include <gtest/gtest.h>
 
 #include <QLabel>
 
 #include "base/cp932.h"
-#include "gui/label.h"
 #include "gui/text.h"
 
 using base::sj;

@@ -1,15 +1,16 @@
+#include "gui/message_box.h"
+
 #include <gtest/gtest.h>
 
 #include <QTest>
 
 #include "base/cp932.h"
-#include "gui/message_box.h"
 #include "gui/timer.h"
 #include "support/qt_support.h"
 
 using base::sj;
-using testing_support::SeenBox;
 using testing_support::answer_next_box;
+using testing_support::SeenBox;
 
 TEST(MessageBox, WarningAndErrorKinds) {
   SeenBox seen{};

@@ -1,3 +1,5 @@
+#include "gui/timer.h"
+
 #include <gtest/gtest.h>
 
 #include <QElapsedTimer>
@@ -7,12 +9,11 @@
 #include "base/error.h"
 #include "gui/application.h"
 #include "gui/text.h"
-#include "gui/timer.h"
 #include "support/qt_support.h"
 
 using base::sj;
-using testing_support::SeenBox;
 using testing_support::answer_next_box;
+using testing_support::SeenBox;
 
 namespace {
 
