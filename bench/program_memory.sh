@@ -4,7 +4,7 @@
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 BUILD_TARGET=pomurika "$root/scripts/build.sh" "$root/build/release" Release >/dev/null
-source "$root/scripts/xvfb.sh"
+source "$root/tests/e2e/harness.bash"
 
 e2e_setup "$root/build/release/pomurika"
 width=6000 height=4000

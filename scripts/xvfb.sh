@@ -1,4 +1,16 @@
-# Helpers for driving pomurika under Xvfb; sourced by run.sh and the end-to-end tests.
+# Helpers for driving pomurika under Xvfb; sourced by run.sh, the benchmarks and the
+# end-to-end harness (tests/e2e/harness.bash).
+
+# One exit trap for everybody: add_cleanup queues a command, run last-in first-out.
+cleanups=()
+run_cleanups() {
+  local i
+  for ((i = ${#cleanups[@]} - 1; i >= 0; i--)); do eval "${cleanups[i]}" || true; done
+}
+add_cleanup() {
+  cleanups+=("$1")
+  trap run_cleanups EXIT
+}
 
 start_xvfb() {
   # Xvfb picks a free display itself and writes its number to the pipe. Without -noreset
@@ -11,7 +23,7 @@ start_xvfb() {
   read -r -t 10 n <"$fifo" || { rm -f "$fifo"; echo "Xvfb did not start" >&2; return 1; }
   rm -f "$fifo"
   export DISPLAY=":$n"
-  trap 'kill $XVFB_PID 2>/dev/null || true' EXIT
+  add_cleanup 'kill $XVFB_PID 2>/dev/null'
   local i
   for i in $(seq 100); do
     xdpyinfo >/dev/null 2>&1 && return 0
@@ -73,30 +85,4 @@ wait_for_exit() {
 # Today's date value: days since 30 December 1899 in the local time zone.
 today_date_value() {
   echo $(( ($(date -u -d "$(date +%F)" +%s) / 86400) + 25569 ))
-}
-
-# For end-to-end tests: a private work folder $work with the program copied to
-# $work/app/pomurika, a private runtime folder, and Xvfb; all removed at the end.
-e2e_setup() {
-  local exe=$1
-  work=$(mktemp -d)
-  export XDG_RUNTIME_DIR="$work/run"
-  mkdir -m 700 "$XDG_RUNTIME_DIR"
-  mkdir "$work/app"
-  cp "$exe" "$work/app/pomurika"
-  start_xvfb
-  trap 'kill $XVFB_PID 2>/dev/null || true; rm -rf "$work"' EXIT
-}
-
-# Starts $work/app/pomurika with the arguments given; sets $pid and, once it is mapped,
-# $win to its picture window.
-start_program() {
-  "$work/app/pomurika" "$@" &
-  pid=$!
-  win=$(wait_for_window "$pid") || fail "pomurika showed no window"
-}
-
-fail() {
-  echo "FAIL: $*" >&2
-  exit 1
 }

@@ -5,14 +5,14 @@
 set -euo pipefail
 exe=$1
 root=$(cd "$(dirname "$0")/../.." && pwd)
-source "$root/scripts/xvfb.sh"
+source "$root/tests/e2e/harness.bash"
 
 e2e_setup "$exe"
 
 # --- first run, ended by the exit command ---
 start_program
 answer_box "$pid" "警告" 20 || true   # the folder holds no picture yet
-read -r x y w h < <(xwininfo -id "$win" | awk '/Absolute upper-left X/{x=$4} /Absolute upper-left Y/{y=$4} /Width:/{w=$2} /Height:/{h=$2} END{print x, y, w, h}')
+read -r x y w h < <(geometry "$win")
 [[ "$w" == 121 && "$h" == 122 ]] || fail "window is ${w}x${h}, not 121x122"
 
 # --- a second start while the first runs: ends at once, no window, no file ---

@@ -6,17 +6,12 @@
 set -euo pipefail
 exe=$1
 root=$(cd "$(dirname "$0")/../.." && pwd)
-source "$root/scripts/xvfb.sh"
+source "$root/tests/e2e/harness.bash"
 
 e2e_setup "$exe"
 mkdir "$work/pics"
 convert -size 300x200 xc:'#336699' "BMP3:$work/pics/a.bmp"
 convert -size 200x150 xc:'#996633' -quality 90 "$work/pics/b.jpg"
-geometry() { xwininfo -id "$1" | awk '/Absolute upper-left X/{x=$4} /Absolute upper-left Y/{y=$4} /Width:/{w=$2} /Height:/{h=$2} END{print x, y, w, h}'; }
-ini() { iconv -f CP932 -t UTF-8 "$work/app/pomurika.INI" | tr -d '\r'; }
-# The value of key $2 in section $1 of the settings file.
-ini_value() { ini | awk -v s="[$1]" -v k="$2" '/^\[/{in_s = ($0 == s)} in_s && index($0, k "=") == 1 {print substr($0, length(k) + 2); exit}'; }
-write_ini() { printf '%s\r\n' "$@" | iconv -f UTF-8 -t CP932 >"$work/app/pomurika.INI"; }
 
 write_ini '[画像]' "フォルダ=$work/pics" '指定=1' '[ウィンドウ]' '左=100' '上=80'
 start_program

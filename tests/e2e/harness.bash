@@ -1,0 +1,46 @@
+# The end-to-end harness, sourced by the scripts beside it and by the benchmarks that run
+# the real program: a private work folder, Xvfb, and readers of the window and the
+# settings file.
+# shellcheck source=scripts/xvfb.sh
+source "$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)/scripts/xvfb.sh"
+
+# A private work folder $work with the program copied to $work/app/pomurika, a private
+# runtime folder, and Xvfb; all removed at the end. The program allows one instance per
+# user and executable name, so runs of the harness on one machine take turns.
+e2e_setup() {
+  local exe=$1
+  exec {e2e_lock}>"/tmp/pomurika-e2e-$(id -u).lock"
+  flock "$e2e_lock"
+  work=$(mktemp -d)
+  add_cleanup 'rm -rf "$work"'
+  export XDG_RUNTIME_DIR="$work/run"
+  mkdir -m 700 "$XDG_RUNTIME_DIR"
+  mkdir "$work/app"
+  cp "$exe" "$work/app/pomurika"
+  start_xvfb
+}
+
+# Starts $work/app/pomurika with the arguments given; sets $pid and, once it is mapped,
+# $win to its picture window.
+start_program() {
+  "$work/app/pomurika" "$@" &
+  pid=$!
+  add_cleanup "kill $pid 2>/dev/null"
+  win=$(wait_for_window "$pid") || fail "pomurika showed no window"
+}
+
+fail() {
+  echo "FAIL: $*" >&2
+  exit 1
+}
+
+# Prints "x y width height" of window $1.
+geometry() {
+  xwininfo -id "$1" | awk '/Absolute upper-left X/{x=$4} /Absolute upper-left Y/{y=$4} /Width:/{w=$2} /Height:/{h=$2} END{print x, y, w, h}'
+}
+
+# The settings file as UTF-8 without CR; the value of key $2 in section $1; writing the
+# file from UTF-8 lines.
+ini() { iconv -f CP932 -t UTF-8 "$work/app/pomurika.INI" | tr -d '\r'; }
+ini_value() { ini | awk -v s="[$1]" -v k="$2" '/^\[/{in_s = ($0 == s)} in_s && index($0, k "=") == 1 {print substr($0, length(k) + 2); exit}'; }
+write_ini() { printf '%s\r\n' "$@" | iconv -f UTF-8 -t CP932 >"$work/app/pomurika.INI"; }
