@@ -2,16 +2,19 @@
 
 #include <QApplication>
 #include <cstring>
+#include <iostream>
 
 #include "app/FormCreate.h"
-#include "settings/formMain.h"
+#include "app/command_line.h"
 #include "base/cp932.h"
 #include "core/unitCommon.h"
 #include "gui/application.h"
 #include "gui/font.h"
+#include "gui/icon.h"
 #include "gui/message_box.h"
 #include "platform/instance_guard.h"
 #include "platform/system.h"
+#include "settings/formMain.h"
 #include "ui/formImage.h"
 
 namespace {
@@ -28,6 +31,7 @@ void PreferX11(int argc, char** argv) {
 }  // namespace
 
 int run_program(int argc, char** argv) {
+  if (auto status = answer_info_option(argc, argv, std::cout)) return *status;
   PreferX11(argc, argv);
   gui::Application app(argc, argv);
   const std::string title = base::sj("ポムリカ for Windows");
@@ -43,6 +47,7 @@ int run_program(int argc, char** argv) {
   }
 
   app.set_title(title);
+  QApplication::setWindowIcon(gui::application_icon());
   gui::install_font_substitutions();
   struct BoxWarnings : WarningSink {
     void Warning(const std::string& message) override { gui::warning_box(message); }
