@@ -96,6 +96,10 @@ TAboutForm::TAboutForm(QWidget* owner)
   FormCreate();
 }
 
+TAboutForm::~TAboutForm() {
+  if (AboutForm == this) AboutForm = nullptr;
+}
+
 void TAboutForm::FormCreate() {
   labelPlatform->setText(qstr(PlatformLine(platform::machine().os_version())));
   labelPlatform->adjustSize();

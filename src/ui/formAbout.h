@@ -12,6 +12,7 @@ class TAboutForm : public QDialog {
 
  public:
   explicit TAboutForm(QWidget* owner);
+  ~TAboutForm() override;
 
   // Shows the box and waits until it is closed; mrOk after OK or Enter.
   int ShowModal();
