@@ -9,12 +9,14 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstring>
 #include <exception>
 #include <memory>
 #include <string>
 
 #include "base/cp932.h"
 #include "base/error.h"
+#include "picture/exif.h"
 
 namespace picture {
 namespace {
@@ -51,6 +53,7 @@ struct Job {
   bool failed = false;
   JpegSize header;
   Pixels pixels;
+  Block<std::uint32_t> rows;  // decoded rows on their way to a turned place
 };
 
 void error_exit(j_common_ptr cinfo) { std::longjmp(reinterpret_cast<ErrorManager*>(cinfo->err)->jump, 1); }
@@ -120,6 +123,91 @@ std::uint32_t* adopt_pixels(Pixels& pixels, JDIMENSION width, JDIMENSION height)
   return pixels.data.get();
 }
 
+// The orientation of the first APP1 marker that holds an EXIF block; the size becomes upright.
+void turn_upright(JpegSize& size, j_decompress_ptr cinfo) {
+  for (jpeg_saved_marker_ptr m = cinfo->marker_list; m; m = m->next) {
+    if (m->marker != JPEG_APP0 + 1 || m->data_length < 6 || std::memcmp(m->data, "Exif\0", 6) != 0) continue;
+    size.orientation = exif_orientation(m->data, m->data_length);
+    break;
+  }
+  if (turns_sideways(size.orientation)) std::swap(size.width, size.height);
+}
+
+// Where the stored pixel (x, y) goes in the upright buffer: origin + x * step_x + y * step_y.
+struct Placement {
+  std::ptrdiff_t origin, step_x, step_y;
+};
+
+Placement placement(int orientation, std::ptrdiff_t w, std::ptrdiff_t h) {
+  const std::ptrdiff_t stride = turns_sideways(orientation) ? h : w;
+  switch (orientation) {
+    case 2:
+      return {w - 1, -1, stride};
+    case 3:
+      return {(h - 1) * stride + w - 1, -1, -stride};
+    case 4:
+      return {(h - 1) * stride, 1, -stride};
+    case 5:
+      return {0, stride, 1};
+    case 6:
+      return {h - 1, stride, -1};
+    case 7:
+      return {(w - 1) * stride + h - 1, -stride, -1};
+    case 8:
+      return {(w - 1) * stride, -stride, 1};
+    default:
+      return {0, 1, stride};
+  }
+}
+
+// Decodes every row straight into its upright place. A row that stays a row (orientations 1 to 4)
+// is decoded into its final row and reversed there when mirrored; rows that become columns pass
+// through a small batch of rows, so no second full-size buffer is needed.
+void read_rows(Job* job, std::uint32_t* out) {
+  j_decompress_ptr cinfo = &job->cinfo;
+  constexpr JDIMENSION kBatch = 16;
+  const std::ptrdiff_t width = cinfo->output_width, height = cinfo->output_height;
+  const bool cmyk = cinfo->out_color_space == JCS_CMYK;
+  const bool inverted = cinfo->saw_Adobe_marker;
+  const Placement to = placement(job->header.orientation, width, height);
+  const bool row_stays_row = to.step_x == 1 || to.step_x == -1;
+  std::uint32_t* batch = nullptr;
+  if (!row_stays_row) {
+    const std::size_t bytes = std::size_t{kBatch} * static_cast<std::size_t>(width) * 4;
+    void* p = allocate_block(bytes);
+    if (!p) ERREXIT1(cinfo, JERR_OUT_OF_MEMORY, 1);
+    job->rows = Block<std::uint32_t>(static_cast<std::uint32_t*>(p), BlockDeleter{bytes});
+    batch = job->rows.get();
+  }
+  while (cinfo->output_scanline < cinfo->output_height) {
+    JSAMPROW rows[kBatch];
+    const JDIMENSION first = cinfo->output_scanline;
+    const JDIMENSION n = std::min(kBatch, cinfo->output_height - first);
+    for (JDIMENSION i = 0; i < n; ++i) {
+      std::uint32_t* row =
+          batch ? batch + i * width : out + to.origin + (first + i) * to.step_y - (to.step_x < 0 ? width - 1 : 0);
+      rows[i] = reinterpret_cast<JSAMPROW>(row);
+    }
+    for (JDIMENSION got = 0; got < n;) {
+      const JDIMENSION more = jpeg_read_scanlines(cinfo, rows + got, n - got);
+      if (more == 0) ERREXIT(cinfo, JERR_CANT_SUSPEND);  // the memory source never suspends
+      got += more;
+    }
+    for (JDIMENSION i = 0; i < n; ++i) {
+      auto* row = reinterpret_cast<std::uint32_t*>(rows[i]);
+      if (cmyk) cmyk_to_rgb(row, static_cast<std::size_t>(width), inverted);
+      if (row_stays_row && to.step_x < 0) std::reverse(row, row + width);  // decoded forwards
+    }
+    if (!batch) continue;
+    // Each stored column of the batch becomes a run of n neighbouring pixels of one upright row.
+    for (std::ptrdiff_t x = 0; x < width; ++x) {
+      std::uint32_t* dst = out + to.origin + x * to.step_x + std::ptrdiff_t{first} * to.step_y;
+      for (JDIMENSION i = 0; i < n; ++i) dst[std::ptrdiff_t{i} * to.step_y] = batch[i * width + x];
+    }
+  }
+  job->rows = {};
+}
+
 // Returns normally or through the jump, libjpeg's state destroyed either way. Its own locals need
 // no destructors, so the jump skips nothing.
 void run(Job* job) {
@@ -135,10 +223,12 @@ void run(Job* job) {
   }
   jpeg_create_decompress(cinfo);
   jpeg_mem_src(cinfo, job->data, static_cast<unsigned long>(job->size));
+  jpeg_save_markers(cinfo, JPEG_APP0 + 1, 0xFFFF);
   jpeg_read_header(cinfo, TRUE);
   const std::uint64_t pixels = std::uint64_t{cinfo->image_width} * cinfo->image_height;
   if (pixels > job->max_pixels) ERREXIT1(cinfo, JERR_IMAGE_TOO_BIG, static_cast<int>(cinfo->image_width));
   job->header = {static_cast<int>(cinfo->image_width), static_cast<int>(cinfo->image_height)};
+  turn_upright(job->header, cinfo);
   if (job->header_only) {
     jpeg_destroy_decompress(cinfo);
     return;
@@ -153,21 +243,11 @@ void run(Job* job) {
   cinfo->progress = &job->monitor.pub;
   jpeg_start_decompress(cinfo);
 
-  const std::size_t width = cinfo->output_width;
-  std::uint32_t* out = adopt_pixels(job->pixels, cinfo->output_width, cinfo->output_height);
+  std::uint32_t* out = !turns_sideways(job->header.orientation)
+                           ? adopt_pixels(job->pixels, cinfo->output_width, cinfo->output_height)
+                           : adopt_pixels(job->pixels, cinfo->output_height, cinfo->output_width);
   if (!out) ERREXIT1(cinfo, JERR_OUT_OF_MEMORY, 0);
-  const bool inverted = cinfo->saw_Adobe_marker;
-  while (cinfo->output_scanline < cinfo->output_height) {
-    constexpr JDIMENSION kBatch = 16;
-    JSAMPROW rows[kBatch];
-    const JDIMENSION first = cinfo->output_scanline;
-    const JDIMENSION n = std::min(kBatch, cinfo->output_height - first);
-    for (JDIMENSION i = 0; i < n; ++i) rows[i] = reinterpret_cast<JSAMPROW>(out + (first + i) * width);
-    const JDIMENSION got = jpeg_read_scanlines(cinfo, rows, n);
-    if (got == 0) ERREXIT(cinfo, JERR_CANT_SUSPEND);  // the memory source never suspends
-    if (cmyk)
-      for (JDIMENSION i = 0; i < got; ++i) cmyk_to_rgb(out + (first + i) * width, width, inverted);
-  }
+  read_rows(job, out);
   // All rows are in; what follows the last scan does not matter.
   jpeg_destroy_decompress(cinfo);
 }

@@ -8,8 +8,10 @@
 
 namespace picture {
 
+// The size of the upright picture, and how the stored one is turned to be upright (see exif.h).
 struct JpegSize {
   int width = 0, height = 0;
+  int orientation = 1;
 };
 
 // Parses the header only. Raises "JPEG ｴﾗｰ #n" with libjpeg's message number when it is rejected

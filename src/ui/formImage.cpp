@@ -12,7 +12,6 @@
 #include <QPainter>
 #include <QUrl>
 
-#include "settings/formMain.h"
 #include "base/cp932.h"
 #include "core/countdown.h"
 #include "core/unitCommon.h"
@@ -22,8 +21,10 @@
 #include "gui/label.h"
 #include "gui/message_box.h"
 #include "gui/picture_control.h"
+#include "gui/screens.h"
 #include "gui/text.h"
 #include "gui/timer.h"
+#include "settings/formMain.h"
 #include "ui/formProgress.h"
 
 using base::sj;
@@ -150,6 +151,21 @@ void TImageForm::RestorePositions() {
   MessageLabel->move(f.FontOptionLabel.Left, MessageLabel->y());
 }
 
+// A stored place off every screen (a monitor unplugged, a hand-edited file) would leave the window
+// unseen; so would a screen that goes while the program runs. The place it is moved to is the one
+// saved next, as after a drag.
+void TImageForm::KeepWithinReach() {
+  auto keep = [this] {
+    if (!gui::bring_within_reach(this)) return;
+    MainForm->Top = y();
+    MainForm->Left = x();
+  };
+  keep();
+  if (watching_screens_) return;
+  watching_screens_ = true;
+  gui::on_screens_changed(this, [keep] { gui::guarded(keep); });
+}
+
 void TImageForm::StorePositions() {
   TMainForm& f = *MainForm;
   f.Top = y();
@@ -161,6 +177,7 @@ void TImageForm::StorePositions() {
 void TImageForm::TimerTimer() {
   Timer->SetEnabled(false);
   RestorePositions();
+  KeepWithinReach();
   ImageDragging = false;
   LabelDragging = false;
   const QStringList args = QCoreApplication::arguments();

@@ -35,6 +35,9 @@ class TImageForm : public QWidget {
   void ApplyLabel();
   void RestorePositions();
   void StorePositions();
+  // Moves a window that too little of shows on the screens back within reach, now and whenever
+  // the screens change.
+  void KeepWithinReach();
 
   // Event handlers.
   void TimerTimer();
@@ -78,6 +81,8 @@ class TImageForm : public QWidget {
 
  private:
   void PopupAt(const QPoint& global);
+
+  bool watching_screens_ = false;
 };
 
 extern TImageForm* ImageForm;

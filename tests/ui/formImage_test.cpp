@@ -12,13 +12,14 @@
 #include <QTimer>
 #include <QUrl>
 
-#include "settings/formMain.h"
 #include "base/cp932.h"
 #include "base/error.h"
 #include "core/unitCommon.h"
 #include "gui/label.h"
 #include "gui/picture_control.h"
 #include "gui/timer.h"
+#include "settings/formMain.h"
+#include "support/offscreen_screens.h"
 #include "support/test_support.h"
 #include "ui/formProgress.h"
 
@@ -255,6 +256,34 @@ TEST_F(PictureWindow, PositionsRoundTrip) {
   EXPECT_EQ(holder.FontOptionLabel.Left, 3);
   EXPECT_EQ(holder.FontOptionLabel.Top, 4);
   EXPECT_FALSE(form->acceptDrops());
+}
+
+// A stored place that too little of the window would show at is brought within reach at the first
+// tick and whenever the screens change; the new place is the one saved next.
+TEST_F(PictureWindow, APlaceOffTheScreensIsBroughtBackAndSaved) {
+  testing_support::OffscreenScreens screens;
+  if (!screens.available()) GTEST_SKIP() << "the platform's screens cannot be set";
+  screens.Set({{"main", {0, 0, 1920, 1080}}});
+  struct Case {
+    QPoint stored, shown;
+  } cases[] = {
+      {{5000, 5000}, {1872, 1032}},
+      {{-5000, 300}, {0, 300}},
+      {{1800, -70}, {1800, -70}},  // 52 pixels of the 122 high window show
+      {{1800, 900}, {1800, 900}},
+  };
+  for (const Case& c : cases) {
+    holder.Left = c.stored.x();
+    holder.Top = c.stored.y();
+    form->TimerTimer();
+    EXPECT_EQ(form->pos(), c.shown) << c.stored.x() << "," << c.stored.y();
+    EXPECT_EQ(QPoint(holder.Left, holder.Top), c.shown);
+  }
+
+  screens.Set({{"main", {0, 0, 1280, 720}}, {"left", {-1280, 0, 1280, 1024}}});
+  for (int i = 0; i < 100 && form->pos() == QPoint(1800, 900); ++i) QCoreApplication::processEvents();
+  EXPECT_EQ(form->pos(), QPoint(1232, 672));
+  EXPECT_EQ(QPoint(holder.Left, holder.Top), QPoint(1232, 672));
 }
 
 TEST_F(PictureWindow, DroppedFiles) {

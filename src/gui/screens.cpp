@@ -1,0 +1,56 @@
+#include "gui/screens.h"
+
+#include <QGuiApplication>
+#include <QScreen>
+#include <QTimer>
+#include <QWidget>
+#include <algorithm>
+#include <limits>
+
+namespace gui {
+
+QPoint reachable_place(const QRect& window, const QList<QRect>& screens) {
+  const int need_w = std::min(kReachable, window.width()), need_h = std::min(kReachable, window.height());
+  for (const QRect& s : screens) {
+    const QRect seen = window & s;
+    if (!seen.isEmpty() && seen.width() >= need_w && seen.height() >= need_h) return window.topLeft();
+  }
+  QPoint best = window.topLeft();
+  qint64 best_distance = std::numeric_limits<qint64>::max();
+  for (const QRect& s : screens) {
+    if (s.isEmpty()) continue;
+    // The top-left need_w x need_h part inside s; a screen smaller than that gets its top-left.
+    const int x = std::clamp(window.x(), s.x(), std::max(s.x(), s.x() + s.width() - need_w));
+    const int y = std::clamp(window.y(), s.y(), std::max(s.y(), s.y() + s.height() - need_h));
+    const qint64 dx = qint64{x} - window.x(), dy = qint64{y} - window.y();
+    const qint64 distance = dx * dx + dy * dy;
+    if (distance < best_distance) {
+      best_distance = distance;
+      best = QPoint(x, y);
+    }
+  }
+  return best;
+}
+
+bool bring_within_reach(QWidget* w) {
+  QList<QRect> screens;
+  for (const QScreen* s : QGuiApplication::screens()) screens.append(s->geometry());
+  const QPoint place = reachable_place(w->frameGeometry(), screens);
+  if (place == w->frameGeometry().topLeft()) return false;
+  w->move(place);
+  return true;
+}
+
+void on_screens_changed(QObject* context, std::function<void()> changed) {
+  // A screen being removed is still listed while its signal runs: look once the event loop is back.
+  auto later = [context, changed] { QTimer::singleShot(0, context, [changed] { changed(); }); };
+  auto watch = [context, later](QScreen* s) { QObject::connect(s, &QScreen::geometryChanged, context, later); };
+  for (QScreen* s : QGuiApplication::screens()) watch(s);
+  QObject::connect(qGuiApp, &QGuiApplication::screenAdded, context, [watch, later](QScreen* s) {
+    watch(s);
+    later();
+  });
+  QObject::connect(qGuiApp, &QGuiApplication::screenRemoved, context, later);
+}
+
+}  // namespace gui

@@ -1,0 +1,29 @@
+// Keeping a window within reach when its stored place or the screens around it change.
+#pragma once
+
+#include <QList>
+#include <QPoint>
+#include <QRect>
+#include <functional>
+
+class QObject;
+class QWidget;
+
+namespace gui {
+
+// How much of a window must show on one screen: 48 x 48 pixels, or the whole of a smaller side.
+inline constexpr int kReachable = 48;
+
+// The window's new top-left: unchanged while at least kReachable x kReachable of it (each side
+// capped at the window's own) lies on one screen, else the nearest place at which that much of its
+// top-left corner lies on some screen. Unchanged when there are no screens.
+QPoint reachable_place(const QRect& window, const QList<QRect>& screens);
+
+// Moves w to its reachable place among the current screens; true when it moved.
+bool bring_within_reach(QWidget* w);
+
+// Calls changed, once the screen list has settled, whenever a screen is added or removed or
+// changes its geometry, for as long as context lives.
+void on_screens_changed(QObject* context, std::function<void()> changed);
+
+}  // namespace gui

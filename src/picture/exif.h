@@ -1,0 +1,18 @@
+// The orientation tag of a camera's EXIF block: how the stored picture is turned to be upright.
+#pragma once
+
+#include <cstddef>
+
+namespace picture {
+
+// 1 upright; 2 mirrored left to right; 3 turned half round; 4 mirrored top to bottom;
+// 5 mirrored along the main diagonal; 6 turned a quarter clockwise to be upright; 7 mirrored along
+// the other diagonal; 8 turned a quarter anticlockwise to be upright.
+inline bool turns_sideways(int orientation) { return orientation >= 5 && orientation <= 8; }
+
+// The orientation in the payload of an APP1 marker (the bytes after its length field, from the
+// "Exif\0\0" signature on), read from the first directory only. Any other payload, and a tag
+// that is missing, unreadable or out of range, give 1.
+int exif_orientation(const unsigned char* data, std::size_t size);
+
+}  // namespace picture

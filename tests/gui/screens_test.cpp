@@ -1,0 +1,75 @@
+#include "gui/screens.h"
+
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QWidget>
+
+#include "support/offscreen_screens.h"
+
+namespace {
+
+struct Case {
+  const char* name;
+  QRect window;
+  QList<QRect> screens;
+  QPoint expected;
+};
+
+const QRect kFullHd(0, 0, 1920, 1080);
+const QRect kLeftOfIt(-1280, 56, 1280, 1024);
+
+TEST(ReachablePlace, MovesOnlyWhatTooLittleShowsOf) {
+  const Case cases[] = {
+      {"far_beyond", {5000, 5000, 320, 240}, {kFullHd}, {1872, 1032}},
+      {"far_before", {-5000, -300, 320, 240}, {kFullHd}, {0, 0}},
+      {"inside", {100, 100, 320, 240}, {kFullHd}, {100, 100}},
+      {"48_showing_at_the_bottom_right", {1872, 1032, 320, 240}, {kFullHd}, {1872, 1032}},
+      {"47_showing", {1873, 1000, 320, 240}, {kFullHd}, {1872, 1000}},
+      {"mostly_off_to_the_left_but_48_showing", {-272, 10, 320, 240}, {kFullHd}, {-272, 10}},
+      {"top_left_off_with_too_little_showing", {-300, -230, 320, 240}, {kFullHd}, {0, 0}},
+      {"small_window_wholly_seen", {1900, 1060, 20, 20}, {kFullHd}, {1900, 1060}},
+      {"small_window_partly_seen", {1910, 1060, 20, 30}, {kFullHd}, {1900, 1050}},
+      {"second_screen_holds_it", {-1000, 500, 320, 240}, {kFullHd, kLeftOfIt}, {-1000, 500}},
+      {"nearest_screen_is_the_second", {-1000, 2000, 320, 240}, {kFullHd, kLeftOfIt}, {-1000, 1032}},
+      {"in_the_gap_above_the_second", {-600, -200, 320, 240}, {kFullHd, kLeftOfIt}, {-600, 56}},
+      {"48_showing_on_the_second", {-600, -136, 320, 240}, {kFullHd, kLeftOfIt}, {-600, -136}},
+      {"across_two_screens_too_little_on_each", {-20, 1040, 320, 240}, {kFullHd, {-1280, 1080, 1280, 1024}}, {0, 1032}},
+      {"no_screens", {5000, 5000, 320, 240}, {}, {5000, 5000}},
+  };
+  for (const Case& c : cases) EXPECT_EQ(gui::reachable_place(c.window, c.screens), c.expected) << c.name;
+}
+
+// The screens of the offscreen platform change under a window: it is brought back when a screen
+// goes or shrinks, and left where it is while enough of it shows.
+TEST(ReachablePlace, FollowsScreensAddedRemovedAndResized) {
+  testing_support::OffscreenScreens screens;
+  if (!screens.available()) GTEST_SKIP() << "the platform's screens cannot be set";
+  screens.Set({{"main", kFullHd}, {"right", {1920, 0, 1280, 1024}}});
+  QWidget w(nullptr, Qt::Window | Qt::FramelessWindowHint);
+  w.setGeometry(2500, 600, 320, 240);
+  w.show();
+  int calls = 0;
+  gui::on_screens_changed(&w, [&] {
+    ++calls;
+    gui::bring_within_reach(&w);
+  });
+  auto settle = [&](int expected_calls) {
+    for (int i = 0; i < 100 && calls < expected_calls; ++i) QCoreApplication::processEvents();
+  };
+
+  screens.Set({{"main", kFullHd}, {"right", {1920, 0, 1280, 1024}}, {"left", kLeftOfIt}});
+  settle(1);
+  EXPECT_EQ(w.pos(), QPoint(2500, 600)) << "a screen added";
+
+  screens.Set({{"main", kFullHd}, {"left", kLeftOfIt}});
+  settle(2);
+  EXPECT_EQ(w.pos(), QPoint(1872, 600)) << "the screen it was on removed";
+
+  screens.Set({{"main", {0, 0, 1280, 720}}, {"left", kLeftOfIt}});
+  settle(3);
+  EXPECT_EQ(w.pos(), QPoint(1232, 600)) << "the screen it was on made smaller";
+  EXPECT_GE(calls, 3);
+}
+
+}  // namespace
