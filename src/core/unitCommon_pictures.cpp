@@ -17,7 +17,7 @@ namespace {
 
 WarningSink* warning_sink = nullptr;
 
-// The current folder in CP932; empty when it cannot be had or named.
+// The current folder in CP932; empty when it cannot be had.
 std::string current_folder() {
   std::string buf(PATH_MAX, '\0');
   while (!getcwd(buf.data(), buf.size())) {
@@ -25,7 +25,7 @@ std::string current_folder() {
     buf.resize(buf.size() * 2);
   }
   buf.resize(buf.find('\0'));
-  return platform::system_name(buf).value_or(std::string());
+  return platform::system_name(buf);
 }
 
 std::string expand(const std::string& path) {
