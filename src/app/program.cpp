@@ -5,7 +5,6 @@
 #include <cstring>
 
 #include "app/FormCreate.h"
-#include "settings/formMain.h"
 #include "base/cp932.h"
 #include "core/unitCommon.h"
 #include "gui/application.h"
@@ -13,6 +12,7 @@
 #include "gui/message_box.h"
 #include "platform/instance_guard.h"
 #include "platform/system.h"
+#include "settings/formMain.h"
 #include "ui/formImage.h"
 
 namespace {

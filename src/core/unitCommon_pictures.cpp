@@ -5,11 +5,11 @@
 #include <cerrno>
 #include <climits>
 
-#include "settings/formMain.h"
 #include "base/cp932.h"
 #include "core/unitCommon.h"
 #include "platform/dir_search.h"
 #include "platform/paths.h"
+#include "settings/formMain.h"
 
 std::uint32_t RandSeed = 0;
 

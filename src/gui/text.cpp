@@ -10,8 +10,8 @@ QString qstr(std::string_view cp932) {
 }
 
 std::string sjstr(const QString& s) {
-  return base::utf16_to_cp932(std::u16string_view(reinterpret_cast<const char16_t*>(s.utf16()),
-                                                  static_cast<std::size_t>(s.size())));
+  return base::utf16_to_cp932(
+      std::u16string_view(reinterpret_cast<const char16_t*>(s.utf16()), static_cast<std::size_t>(s.size())));
 }
 
 // Qt reads local names as UTF-8 (QFile::decodeName); a name shown by qstr comes back

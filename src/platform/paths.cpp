@@ -19,7 +19,8 @@ std::string owner_name(uid_t uid) {
   passwd pw{};
   passwd* found = nullptr;
   char buf[4096];
-  if (getpwuid_r(uid, &pw, buf, sizeof buf, &found) == 0 && found) name = std::string(found->pw_name) + " (" + name + ")";
+  if (getpwuid_r(uid, &pw, buf, sizeof buf, &found) == 0 && found)
+    name = std::string(found->pw_name) + " (" + name + ")";
   return name;
 }
 

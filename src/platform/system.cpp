@@ -65,9 +65,10 @@ std::string executable_path_from(const char* link) {
   // link leads to; a removed one is not, and a replacement is another file.
   constexpr std::string_view kDeleted = " (deleted)";
   if (path.size() > kDeleted.size() && path.ends_with(kDeleted)) {
-    struct stat running {}, named {};
-    const bool same = stat(link, &running) == 0 && stat(path.c_str(), &named) == 0 &&
-                      running.st_dev == named.st_dev && running.st_ino == named.st_ino;
+    struct stat running {
+    }, named{};
+    const bool same = stat(link, &running) == 0 && stat(path.c_str(), &named) == 0 && running.st_dev == named.st_dev &&
+                      running.st_ino == named.st_ino;
     if (!same) path.resize(path.size() - kDeleted.size());
   }
   return system_name(path);

@@ -70,11 +70,11 @@ TEST(Cp932Names, RoundTripTable) {
       {"café.jpg", 2, u"café.jpg"},
       {"/home/josé/写真😀.jpg", 6, u"/home/josé/写真😀.jpg"},
       {"𠮷野家.jpg", 4, u"𠮷野家.jpg"},
-      {"caf\xE9.jpg", 1, u"caf\xDCE9.jpg"},         // Latin-1, no UTF-8
-      {"\xC3", 1, u"\xDCC3"},                        // a sequence cut short
+      {"caf\xE9.jpg", 1, u"caf\xDCE9.jpg"},        // Latin-1, no UTF-8
+      {"\xC3", 1, u"\xDCC3"},                      // a sequence cut short
       {"\xE0\x80\xAF", 3, u"\xDCE0\xDC80\xDCAF"},  // an overlong "/"
-      {"¥100.jpg", 2, u"¥100.jpg"},                   // CP932 writes it as "\" one way only
-      {"〜.jpg", 3, u"〜.jpg"},                       // the same with U+301C
+      {"¥100.jpg", 2, u"¥100.jpg"},                // CP932 writes it as "\" one way only
+      {"〜.jpg", 3, u"〜.jpg"},                    // the same with U+301C
       {"line\nbreak\t.jpg\r", 3, u"line\nbreak\t.jpg\r"},
       {"\x7F", 1, u"\x7F"},
       {"\xEE\x9A\x9C", 3, u"\xE69C"},  // the escape row's own character in Unicode
@@ -95,7 +95,8 @@ TEST(Cp932Names, EveryByteAndPairComesBack) {
   for (int b = 0; b < 256; ++b) all += static_cast<char>(b);
   std::vector<std::string> names = {all};
   for (int a = 0x80; a < 0x100; ++a)
-    for (int b = 0; b < 0x100; b += (b < 0x80 ? 0x1F : 1)) names.push_back({static_cast<char>(a), static_cast<char>(b)});
+    for (int b = 0; b < 0x100; b += (b < 0x80 ? 0x1F : 1))
+      names.push_back({static_cast<char>(a), static_cast<char>(b)});
   for (const std::string& name : names) {
     const std::string cp932 = base::bytes_to_cp932(name);
     ASSERT_EQ(base::cp932_to_bytes(cp932), name);

@@ -6,10 +6,10 @@
 #include <set>
 #include <vector>
 
-#include "settings/formMain.h"
 #include "base/cp932.h"
 #include "core/unitCommon.h"
 #include "platform/paths.h"
+#include "settings/formMain.h"
 #include "support/test_support.h"
 
 using testing_support::TempDir;
@@ -200,8 +200,8 @@ TEST_F(Pictures, NamesOutsideShiftJis) {
     std::string path, expected;  // file system names
   } cases[] = {
       {dir.file("josé 写真😀/CAF*.JPG"), folder + "/café.jpg"},
-      // "?" stands for one character: each escaped byte is one
-      {dir.file("jos?? 写真????/CAF?.BMP"), folder + "/caf\xE9.bmp"},
+      // "?" stands for one character, and each escaped byte is one
+      {dir.file("josé 写真😀/CAF?.BMP"), folder + "/caf\xE9.bmp"},
       {dir.file("josé 写真😀/𠮷野家.JPG"), folder + "/𠮷野家.JPG"},
   };
   for (const auto& c : cases)

@@ -95,7 +95,7 @@ TEST(DirSearch, MixedFolderAttributesAndOrder) {
 // Every name is found, as the system names it, and names the same file again.
 TEST(DirSearch, EveryNameIsFound) {
   TempDir dir;
-  const std::vector<std::string> names = {"写真.jpg", "café.jpg", "写真😀.jpg", "𠮷野家.jpg",
+  const std::vector<std::string> names = {"写真.jpg",    "café.jpg",        "写真😀.jpg", "𠮷野家.jpg",
                                           "caf\xE9.jpg", "line\nbreak.jpg", "tab\t.jpg", "plain.jpg"};
   std::vector<std::string> expected;
   for (const std::string& name : names) {

@@ -1,11 +1,10 @@
 #include "platform/instance_guard.h"
 
+#include <grp.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
-
-#include <grp.h>
-#include <sys/stat.h>
 
 #include <csignal>
 #include <cstdlib>
@@ -123,8 +122,8 @@ TEST(InstanceGuardTest, FolderOfAnotherUserIsRefusedWithTheReason) {
   waitpid(pid, &status, 0);
   rmdir(folder.c_str());
   ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
-  EXPECT_EQ(said, std::to_string(static_cast<int>(State::Failed)) + " " + folder + " belongs to root (uid 0), not to uid " +
-                      std::to_string(victim));
+  EXPECT_EQ(said, std::to_string(static_cast<int>(State::Failed)) + " " + folder +
+                      " belongs to root (uid 0), not to uid " + std::to_string(victim));
 }
 
 TEST(InstanceGuardTest, GuardName) {

@@ -44,8 +44,8 @@ TEST(ExecutablePath, NameSurvivesRemovalAndReplacement) {
     std::string name;
     Then then;
   } cases[] = {
-      {"pomurika", Runs},           {"pomurika", Removed},         {"pomurika", Replaced},
-      {"x (deleted)", Runs},        {"x (deleted)", Removed},      {"josé 写真😀", Replaced},
+      {"pomurika", Runs},    {"pomurika", Removed},    {"pomurika", Replaced},
+      {"x (deleted)", Runs}, {"x (deleted)", Removed}, {"josé 写真😀", Replaced},
   };
   for (const auto& c : cases) {
     TempDir dir;
