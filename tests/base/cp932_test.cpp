@@ -126,8 +126,11 @@ TEST(Cp932Names, StoredTextsComeBackThroughTheScreen) {
   };
   for (const std::string& t : texts) EXPECT_EQ(base::utf16_to_cp932(shown(t)), t) << t;
 
+  // A file written by hand in UTF-8 reads as what its bytes mean in CP932.
+  EXPECT_EQ(base::cp932_to_bytes("caf\xC3\xA9"), "cafﾃｩ");
   EXPECT_EQ(shown("a\x81"), u"a\xFFFD");  // a stray lead byte
   EXPECT_FALSE(base::cp932_to_bytes("a\x81"));
+  EXPECT_EQ(shown("\xF0\x9F\x98\x80.jpg"), u"\xE05E\xFFFD.jpg");  // "😀" in UTF-8: 0x9880 is no character
 }
 
 // An escape is one double-byte character: a cut that keeps characters whole keeps escapes
