@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # ListImageFiles against `find DIR -maxdepth 1 -type f` on a folder of 100,000 entries
-# (one in ten a picture, a few subfolders and hidden files); prints the ratio ours / find.
+# (one in ten a picture, a few subfolders and hidden files), once with ASCII names and
+# once with names CP932 writes only in part (kanji, accents, emoji); prints the ratios
+# ours / find.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=$root/build/release
@@ -11,25 +13,27 @@ BUILD_TARGET=list_images_bench "$root/scripts/build.sh" "$build" Release >/dev/n
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
+mkdir "$work/ascii" "$work/mixed"
 python3 - "$work" <<'PY'
 import os, sys
-d = sys.argv[1]
-for i in range(100000):
+for d, prefix in ((os.path.join(sys.argv[1], "ascii"), ""), (os.path.join(sys.argv[1], "mixed"), "写真_café_😀_")):
+  for i in range(100000):
     if i % 10 == 0:
         name = f"photo_{i:06d}." + ("JPG" if i % 20 == 0 else "bmp")
     elif i % 1000 == 1:
-        os.mkdir(os.path.join(d, f"folder_{i:06d}.jpg"))
+        os.mkdir(os.path.join(d, f"{prefix}folder_{i:06d}.jpg"))
         continue
     elif i % 1000 == 2:
         name = f".hidden_{i:06d}.jpg"
     else:
         name = f"file_{i:06d}." + ("txt", "jpeg", "png", "dat")[i % 4]
-    open(os.path.join(d, name), "w").close()
+    open(os.path.join(d, name if name.startswith(".") else prefix + name), "w").close()
 PY
 
 source "$root/bench/timing.sh"
 
-ours=$("$build/bench/list_images_bench" "$work" "$runs")
-find_time=$(best_of find "$work" -maxdepth 1 -type f)
-echo "ListImageFiles: ${ours}s  find: ${find_time}s"
-awk -v a="$ours" -v b="$find_time" 'BEGIN { printf "ratio ours / find: %.2f\n", a / b }'
+for kind in ascii mixed; do
+  ours=$("$build/bench/list_images_bench" "$work/$kind" "$runs")
+  find_time=$(best_of find "$work/$kind" -maxdepth 1 -type f)
+  echo "$kind names: ListImageFiles ${ours}s  find ${find_time}s  ratio ours / find: $(ratio "$ours" "$find_time")"
+done

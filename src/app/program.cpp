@@ -1,6 +1,7 @@
 #include "app/program.h"
 
 #include <QApplication>
+#include <cstdio>
 #include <cstring>
 #include <iostream>
 
@@ -42,6 +43,7 @@ int run_program(int argc, char** argv) {
     return 0;
   }
   if (guard.state() == platform::InstanceGuard::State::Failed) {
+    if (!guard.problem().empty()) std::fprintf(stderr, "pomurika: %s\n", guard.problem().c_str());
     gui::error_box(base::sj("ﾌﾟﾛｸﾞﾗﾑを起動できません。"));
     return 0;
   }

@@ -5,11 +5,11 @@
 #include <cerrno>
 #include <climits>
 
-#include "settings/formMain.h"
 #include "base/cp932.h"
 #include "core/unitCommon.h"
 #include "platform/dir_search.h"
 #include "platform/paths.h"
+#include "settings/formMain.h"
 
 std::uint32_t RandSeed = 0;
 
@@ -17,7 +17,7 @@ namespace {
 
 WarningSink* warning_sink = nullptr;
 
-// The current folder in CP932; empty when it cannot be had or named.
+// The current folder in CP932; empty when it cannot be had.
 std::string current_folder() {
   std::string buf(PATH_MAX, '\0');
   while (!getcwd(buf.data(), buf.size())) {
@@ -25,7 +25,7 @@ std::string current_folder() {
     buf.resize(buf.size() * 2);
   }
   buf.resize(buf.find('\0'));
-  return platform::system_name(buf).value_or(std::string());
+  return platform::system_name(buf);
 }
 
 std::string expand(const std::string& path) {

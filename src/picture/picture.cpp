@@ -50,7 +50,7 @@ class Fd {
 // Only regular files count: a folder or a pipe with a picture's name cannot be opened (and a pipe
 // must not hang the open, hence O_NONBLOCK).
 Bytes read_whole_file(const std::string& path) {
-  std::optional<std::string> name = base::try_cp932_to_utf8(path);
+  std::optional<std::string> name = base::cp932_to_bytes(path);
   if (!name || name->find('\0') != std::string::npos) cannot_open(path);
   Fd fd(::open(name->c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
   struct stat st;

@@ -20,13 +20,6 @@ bool same_char(std::string_view a, std::size_t i, std::size_t a_len, std::string
   return a[i] == b[j] && a[i + 1] == b[j + 1];
 }
 
-// Printable ASCII names are their own CP932 names.
-bool is_plain(std::string_view s) {
-  for (unsigned char c : s)
-    if (c < 0x20 || c >= 0x7F) return false;
-  return true;
-}
-
 void set_kind(DirEntry& e, const struct stat* st) {
   e.directory = st && S_ISDIR(st->st_mode);
   e.system = !st || !(S_ISDIR(st->st_mode) || S_ISREG(st->st_mode));
@@ -100,17 +93,7 @@ const DirEntry* DirSearch::next() {
   }
   if (!dir_) return nullptr;
   while (const dirent* e = readdir(dir_)) {
-    const std::string_view stored(e->d_name);
-    if (is_plain(stored)) {
-      entry_.name.assign(stored);
-    } else {
-      // Keep only names that come back to the same file system name.
-      auto name = system_name(stored);
-      if (!name) continue;
-      auto back = fs_name(*name);
-      if (!back || *back != stored) continue;
-      entry_.name = std::move(*name);
-    }
+    entry_.name = system_name(e->d_name);
     if (!matches_mask(mask_, entry_.name)) continue;
     entry_.hidden = entry_.name[0] == '.';
     switch (e->d_type) {

@@ -17,8 +17,8 @@ struct DirEntry {
 
 // Searches a CP932 path whose last component may hold "*" and "?" (ASCII letter case
 // ignored; a final ".*" also matches names without a dot, so "*.*" matches every name).
-// Entries come in the order the file system returns them; names that cannot be named
-// in CP932 are skipped. A last component without wildcards looks up that one name; an
+// Entries come in the order the file system returns them, every name as the system
+// names it (platform/paths.h). A last component without wildcards looks up that one name; an
 // empty one (a path ending in "/") finds nothing.
 class DirSearch {
  public:

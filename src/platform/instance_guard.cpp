@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
 
 #include "base/cp932.h"
 #include "platform/paths.h"
@@ -12,17 +13,30 @@
 namespace platform {
 
 InstanceGuard::InstanceGuard(const std::string& name, const std::string& dir) {
-  const std::string folder = dir.empty() ? runtime_dir() : dir;
+  std::string folder = dir;
+  if (folder.empty()) {
+    RuntimeDir found = runtime_folder();
+    folder = std::move(found.path);
+    problem_ = std::move(found.problem);
+    if (folder.empty()) return;
+  }
   auto file = fs_name(name);
-  if (folder.empty() || !file || file->empty()) return;
+  if (!file || file->empty()) {
+    problem_ = "the executable's name cannot name a lock file";
+    return;
+  }
   const std::string path = folder + "/" + *file + ".lock";
   fd_ = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
-  if (fd_ < 0) return;
+  if (fd_ < 0) {
+    problem_ = path + ": " + std::strerror(errno);
+    return;
+  }
   if (flock(fd_, LOCK_EX | LOCK_NB) == 0) {
     state_ = State::Acquired;
     return;
   }
   state_ = errno == EWOULDBLOCK ? State::HeldElsewhere : State::Failed;
+  if (state_ == State::Failed) problem_ = path + ": " + std::strerror(errno);
   close(fd_);
   fd_ = -1;
 }

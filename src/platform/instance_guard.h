@@ -10,18 +10,22 @@ class InstanceGuard {
  public:
   enum class State { Acquired, HeldElsewhere, Failed };
 
-  // Tries to take the guard called name (CP932) in folder dir (UTF-8; empty: runtime_dir()).
+  // Tries to take the guard called name (CP932) in folder dir (file system name; empty:
+  // runtime_dir(), the same folder for every start of the user).
   explicit InstanceGuard(const std::string& name, const std::string& dir = {});
   ~InstanceGuard();
   InstanceGuard(const InstanceGuard&) = delete;
   InstanceGuard& operator=(const InstanceGuard&) = delete;
 
   State state() const { return state_; }
+  // Why the guard Failed, as one line for the user (UTF-8); empty otherwise.
+  const std::string& problem() const { return problem_; }
   // Gives the guard up early; the destructor does it otherwise.
   void release();
 
  private:
   State state_ = State::Failed;
+  std::string problem_;
   int fd_ = -1;
 };
 

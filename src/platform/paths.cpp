@@ -1,35 +1,61 @@
 #include "platform/paths.h"
 
+#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cstdlib>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
 
 #include "base/cp932.h"
 
 namespace platform {
 
-std::optional<std::string> fs_name(std::string_view cp932) { return base::try_cp932_to_utf8(cp932); }
+namespace {
 
-std::optional<std::string> system_name(std::string_view utf8) {
-  // The system's names hold no control characters: a line break in a name would break
-  // the line of the settings file that stores it.
-  for (unsigned char c : utf8)
-    if (c < 0x20 || c == 0x7F) return std::nullopt;
-  return base::try_utf8_to_cp932(utf8);
+std::string owner_name(uid_t uid) {
+  std::string name = "uid " + std::to_string(uid);
+  passwd pw{};
+  passwd* found = nullptr;
+  char buf[4096];
+  if (getpwuid_r(uid, &pw, buf, sizeof buf, &found) == 0 && found)
+    name = std::string(found->pw_name) + " (" + name + ")";
+  return name;
 }
 
-std::string runtime_dir() {
-  const uid_t uid = getuid();
-  auto private_dir = [uid](const std::string& dir) {
-    struct stat st {};
-    return lstat(dir.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == uid && (st.st_mode & 077) == 0;
-  };
-  if (const char* xdg = std::getenv("XDG_RUNTIME_DIR"); xdg && *xdg && private_dir(xdg)) return xdg;
-  const char* tmp = std::getenv("TMPDIR");
-  std::string dir = std::string(tmp && *tmp ? tmp : "/tmp") + "/pomurika-" + std::to_string(uid);
-  mkdir(dir.c_str(), 0700);
-  return private_dir(dir) ? dir : std::string();
+// Empty when dir is a folder (not a link) of uid that no one else may use; else why not.
+std::string private_problem(const std::string& dir, uid_t uid) {
+  struct stat st {};
+  if (lstat(dir.c_str(), &st) != 0) return dir + ": " + std::strerror(errno);
+  if (!S_ISDIR(st.st_mode)) return dir + " is not a folder";
+  if (st.st_uid != uid) return dir + " belongs to " + owner_name(st.st_uid) + ", not to " + owner_name(uid);
+  if ((st.st_mode & 077) != 0) {
+    char mode[8];
+    std::snprintf(mode, sizeof mode, "%04o", static_cast<unsigned>(st.st_mode & 07777));
+    return dir + " is open to other users (mode " + mode + ")";
+  }
+  return {};
 }
+
+}  // namespace
+
+std::optional<std::string> fs_name(std::string_view cp932) { return base::cp932_to_bytes(cp932); }
+
+std::string system_name(std::string_view bytes) { return base::bytes_to_cp932(bytes); }
+
+RuntimeDir find_runtime_dir(const std::string& run_root, const std::string& tmp_root, uid_t uid) {
+  const std::string run = run_root + "/" + std::to_string(uid);
+  if (private_problem(run, uid).empty()) return {run, {}};
+  const std::string tmp = tmp_root + "/pomurika-" + std::to_string(uid);
+  mkdir(tmp.c_str(), 0700);
+  std::string problem = private_problem(tmp, uid);
+  if (!problem.empty()) return {{}, std::move(problem)};
+  return {tmp, {}};
+}
+
+RuntimeDir runtime_folder() { return find_runtime_dir("/run/user", "/tmp", getuid()); }
+
+std::string runtime_dir() { return runtime_folder().path; }
 
 }  // namespace platform

@@ -2,6 +2,7 @@
 
 #include <langinfo.h>
 #include <locale.h>
+#include <sys/stat.h>
 #include <sys/time.h>
 #include <time.h>
 #include <unistd.h>
@@ -9,7 +10,7 @@
 #include <climits>
 #include <cstring>
 
-#include "base/cp932.h"
+#include "platform/paths.h"
 
 namespace platform {
 
@@ -17,15 +18,7 @@ namespace {
 
 class RealSystem final : public System {
  public:
-  std::string executable_path() override {
-    char buf[PATH_MAX + 1];
-    ssize_t n = readlink("/proc/self/exe", buf, PATH_MAX);
-    if (n <= 0) return {};
-    // A name outside CP932 cannot be named by the system; show what can be shown.
-    std::string utf8(buf, static_cast<std::size_t>(n));
-    if (auto s = base::try_utf8_to_cp932(utf8)) return *s;
-    return utf8;
-  }
+  std::string executable_path() override { return executable_path_from("/proc/self/exe"); }
 
   std::uint32_t tick_count() override {
     timespec ts{};
@@ -61,6 +54,25 @@ RealSystem real_system;
 System* current = &real_system;
 
 }  // namespace
+
+std::string executable_path_from(const char* link) {
+  char buf[PATH_MAX + 1];
+  const ssize_t n = readlink(link, buf, PATH_MAX);
+  if (n <= 0) return {};
+  std::string path(buf, static_cast<std::size_t>(n));
+  // Once the file was removed or replaced (a rebuild or an upgrade while the program
+  // runs), the kernel adds this to its name. A file really so named is the very file the
+  // link leads to; a removed one is not, and a replacement is another file.
+  constexpr std::string_view kDeleted = " (deleted)";
+  if (path.size() > kDeleted.size() && path.ends_with(kDeleted)) {
+    struct stat running {
+    }, named{};
+    const bool same = stat(link, &running) == 0 && stat(path.c_str(), &named) == 0 && running.st_dev == named.st_dev &&
+                      running.st_ino == named.st_ino;
+    if (!same) path.resize(path.size() - kDeleted.size());
+  }
+  return system_name(path);
+}
 
 System& system() { return *current; }
 

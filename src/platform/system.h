@@ -22,6 +22,10 @@ class System {
   virtual char decimal_separator() = 0;
 };
 
+// The executable a /proc/<pid>/exe link leads to, as the system names it, under its
+// original name even when the file was removed or replaced since it was started.
+std::string executable_path_from(const char* link);
+
 // The real services, unless a test has installed its own.
 System& system();
 

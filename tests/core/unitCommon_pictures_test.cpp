@@ -6,9 +6,10 @@
 #include <set>
 #include <vector>
 
-#include "settings/formMain.h"
 #include "base/cp932.h"
 #include "core/unitCommon.h"
+#include "platform/paths.h"
+#include "settings/formMain.h"
 #include "support/test_support.h"
 
 using testing_support::TempDir;
@@ -166,5 +167,49 @@ TEST_F(Pictures, ExpandLongFileName) {
   ASSERT_EQ(chdir(real.c_str()), 0);
   EXPECT_EQ(ExpandLongFileName("Sub/Photo 1.JPG"), real + "/Sub/Photo 1.JPG");
   EXPECT_EQ(ExpandLongFileName("Sub"), real + "/Sub");
+  ASSERT_EQ(chdir(cwd.c_str()), 0);
+}
+
+// Names Shift_JIS cannot write are listed, drawn and expanded like any other.
+TEST_F(Pictures, NamesOutsideShiftJis) {
+  const std::string folder = dir.file("josé 写真😀");
+  ASSERT_EQ(mkdir(folder.c_str(), 0755), 0);
+  const std::set<std::string> pictures = {"café.jpg", "caf\xE9.bmp", "𠮷野家.JPG", "tab\t.jpg"};
+  for (const std::string& name : pictures) write_file(folder + "/" + name, "x");
+  write_file(folder + "/notes\xE9.txt", "x");
+  const std::string sys_folder = platform::system_name(folder);
+
+  ListImageFiles(sys_folder);
+  std::set<std::string> listed;
+  for (const std::string& name : form.ImageFileList) listed.insert(*platform::fs_name(name));
+  EXPECT_EQ(listed, pictures);
+
+  form.RandomImage = true;
+  form.ImageFolder = sys_folder;
+  std::set<std::string> drawn;
+  for (int i = 0; i < 200 && drawn.size() < pictures.size(); ++i) {
+    ChooseRandomImage();
+    drawn.insert(*platform::fs_name(form.ImageFileName));
+  }
+  std::set<std::string> paths;
+  for (const std::string& name : pictures) paths.insert(folder + "/" + name);
+  EXPECT_EQ(drawn, paths);
+  EXPECT_TRUE(sink.messages.empty());
+
+  const struct {
+    std::string path, expected;  // file system names
+  } cases[] = {
+      {dir.file("josé 写真😀/CAF*.JPG"), folder + "/café.jpg"},
+      // "?" stands for one character, and each escaped byte is one
+      {dir.file("josé 写真😀/CAF?.BMP"), folder + "/caf\xE9.bmp"},
+      {dir.file("josé 写真😀/𠮷野家.JPG"), folder + "/𠮷野家.JPG"},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(platform::fs_name(ExpandLongFileName(platform::system_name(c.path))), c.expected) << c.path;
+
+  const std::string cwd = std::filesystem::current_path();
+  const std::string real = std::filesystem::canonical(folder).string();
+  ASSERT_EQ(chdir(folder.c_str()), 0);
+  EXPECT_EQ(platform::fs_name(ExpandLongFileName(platform::system_name("café.jpg"))), real + "/café.jpg");
   ASSERT_EQ(chdir(cwd.c_str()), 0);
 }

@@ -5,12 +5,20 @@
 source "$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)/scripts/xvfb.sh"
 
 # A private work folder $work with the program copied to $work/app/pomurika, a private
-# runtime folder, and Xvfb; all removed at the end. The program allows one instance per
-# user and executable name, so runs of the harness on one machine take turns.
+# runtime folder for Qt, and Xvfb; all removed at the end. The program allows one
+# instance per user and executable name, with its guard and socket in a folder chosen
+# from the user id alone, so runs of the harness on one machine take turns.
 e2e_setup() {
-  local exe=$1
-  exec {e2e_lock}>"/tmp/pomurika-e2e-$(id -u).lock"
+  local exe=$1 uid lock
+  uid=$(id -u)
+  exec {e2e_lock}>"/tmp/pomurika-e2e-$uid.lock"
   flock "$e2e_lock"
+  for lock in "/run/user/$uid/pomurika.lock" "/tmp/pomurika-$uid/pomurika.lock"; do
+    if [[ -e $lock ]] && ! flock -n "$lock" true; then
+      echo "FAIL: a pomurika started outside the harness holds $lock" >&2
+      exit 1
+    fi
+  done
   work=$(mktemp -d)
   add_cleanup 'rm -rf "$work"'
   export XDG_RUNTIME_DIR="$work/run"

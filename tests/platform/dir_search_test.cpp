@@ -4,11 +4,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <map>
 #include <vector>
 
 #include "base/cp932.h"
+#include "platform/paths.h"
 #include "support/test_support.h"
 
 using testing_support::TempDir;
@@ -90,15 +92,26 @@ TEST(DirSearch, MixedFolderAttributesAndOrder) {
   EXPECT_EQ(order, stored);
 }
 
-TEST(DirSearch, NamesTheSystemCannotNameAreSkipped) {
+// Every name is found, as the system names it, and names the same file again.
+TEST(DirSearch, EveryNameIsFound) {
   TempDir dir;
-  for (const char* name :
-       {"写真.jpg", "\xC3\xA9.jpg", "\xF0\x9F\x98\x80.jpg", "plain.jpg", "line\nbreak.jpg", "tab\t.jpg"})
-    write_file(dir.file(name), "x");
-  std::vector<std::string> names;
-  for (const auto& e : search(dir.path() + "/*.jpg")) names.push_back(e.name);
-  std::sort(names.begin(), names.end());
-  EXPECT_EQ(names, (std::vector<std::string>{"plain.jpg", base::sj("写真.jpg")}));
+  const std::vector<std::string> names = {"写真.jpg",    "café.jpg",        "写真😀.jpg", "𠮷野家.jpg",
+                                          "caf\xE9.jpg", "line\nbreak.jpg", "tab\t.jpg", "plain.jpg"};
+  std::vector<std::string> expected;
+  for (const std::string& name : names) {
+    write_file(dir.file(name), name);
+    expected.push_back(platform::system_name(name));
+  }
+  std::vector<std::string> found;
+  for (const auto& e : search(dir.path() + "/*.jpg")) {
+    found.push_back(e.name);
+    const auto again = search(platform::system_name(dir.path()) + "/" + e.name);
+    ASSERT_EQ(again.size(), 1u) << e.name;
+    EXPECT_EQ(again[0].name, e.name);
+  }
+  std::sort(found.begin(), found.end());
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(found, expected);
 }
 
 TEST(DirSearch, SingleNamesAndEmptyResults) {

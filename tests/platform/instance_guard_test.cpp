@@ -1,13 +1,17 @@
 #include "platform/instance_guard.h"
 
+#include <grp.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <csignal>
+#include <cstdlib>
 #include <string>
 
 #include "base/cp932.h"
+#include "platform/paths.h"
 #include "support/test_support.h"
 
 namespace {
@@ -72,6 +76,54 @@ TEST(InstanceGuardTest, NamesAndFolders) {
   EXPECT_EQ(InstanceGuard("\x81\x20", dir.path()).state(), State::Failed);  // no UTF-8 form
   EXPECT_EQ(InstanceGuard("", dir.path()).state(), State::Failed);
   EXPECT_EQ(InstanceGuard("pomurika", dir.file("missing")).state(), State::Failed);
+}
+
+// Without a folder given, the guard lives where every start of the user looks.
+TEST(InstanceGuardTest, SameLockWithAndWithoutXdgRuntimeDir) {
+  TempDir other;
+  const std::string name = "pomurika-test-" + std::to_string(getpid());
+  const char* xdg = std::getenv("XDG_RUNTIME_DIR");
+  const std::string saved = xdg ? xdg : "";
+  unsetenv("XDG_RUNTIME_DIR");
+  {
+    InstanceGuard guard(name);
+    ASSERT_EQ(guard.state(), State::Acquired) << guard.problem();
+    setenv("XDG_RUNTIME_DIR", other.path().c_str(), 1);
+    EXPECT_EQ(state_in_other_process(name, ""), State::HeldElsewhere);
+  }
+  xdg ? setenv("XDG_RUNTIME_DIR", saved.c_str(), 1) : unsetenv("XDG_RUNTIME_DIR");
+  unlink((platform::runtime_dir() + "/" + name + ".lock").c_str());
+}
+
+// Someone else made the user's folder first: the guard fails and says which folder and whose.
+TEST(InstanceGuardTest, FolderOfAnotherUserIsRefusedWithTheReason) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root to act as two users";
+  const uid_t victim = 40000 + static_cast<uid_t>(getpid() % 20000);
+  const std::string folder = "/tmp/pomurika-" + std::to_string(victim);
+  if (access(("/run/user/" + std::to_string(victim)).c_str(), F_OK) == 0) GTEST_SKIP() << "uid in use";
+  ASSERT_EQ(mkdir(folder.c_str(), 0700), 0);  // made by root
+  int out[2];
+  ASSERT_EQ(pipe(out), 0);
+  const pid_t pid = fork();
+  if (pid == 0) {
+    close(out[0]);
+    if (setgroups(0, nullptr) != 0 || setresgid(victim, victim, victim) != 0 || setresuid(victim, victim, victim) != 0)
+      _exit(3);
+    InstanceGuard guard("pomurika");
+    const std::string said = std::to_string(static_cast<int>(guard.state())) + " " + guard.problem();
+    _exit(write(out[1], said.data(), said.size()) == static_cast<ssize_t>(said.size()) ? 0 : 4);
+  }
+  close(out[1]);
+  std::string said;
+  char buf[512];
+  for (ssize_t n; (n = read(out[0], buf, sizeof buf)) > 0;) said.append(buf, static_cast<std::size_t>(n));
+  close(out[0]);
+  int status = 0;
+  waitpid(pid, &status, 0);
+  rmdir(folder.c_str());
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  EXPECT_EQ(said, std::to_string(static_cast<int>(State::Failed)) + " " + folder +
+                      " belongs to root (uid 0), not to uid " + std::to_string(victim));
 }
 
 TEST(InstanceGuardTest, GuardName) {

@@ -18,6 +18,7 @@
 #include "gui/label.h"
 #include "gui/picture_control.h"
 #include "gui/timer.h"
+#include "platform/paths.h"
 #include "settings/formMain.h"
 #include "support/offscreen_screens.h"
 #include "support/test_support.h"
@@ -315,8 +316,10 @@ TEST_F(PictureWindow, DroppedFiles) {
   EXPECT_EQ(holder.ImageFileName, accepted);
 
   EXPECT_EQ(DroppedFileName(QString(300, QLatin1Char('a'))).size(), 255u);
-  // Names the system cannot name keep "?" there: they open nothing and break no line.
-  EXPECT_EQ(DroppedFileName(QString::fromUtf8("/a\nb\xF0\x9F\x98\x80.jpg")), "/a?b?.jpg");
+  // Names Shift_JIS cannot write come through whole, and break no line.
+  const std::string name = DroppedFileName(QString::fromUtf8("/a\nb\xF0\x9F\x98\x80.jpg"));
+  EXPECT_EQ(platform::fs_name(name), "/a\nb\xF0\x9F\x98\x80.jpg");
+  EXPECT_EQ(name.find('\n'), std::string::npos);
 }
 
 TEST_F(PictureWindow, AFormatErrorKeepsTheMessageAndSkipsTheFont) {

@@ -1,0 +1,133 @@
+#include "platform/paths.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <string>
+#include <tuple>
+
+#include "base/cp932.h"
+#include "platform/profile.h"
+#include "support/test_support.h"
+
+using testing_support::read_file;
+using testing_support::TempDir;
+
+namespace {
+
+const std::string kSection = base::sj("画像");
+const std::string kKey = base::sj("フォルダ");
+
+}  // namespace
+
+// A name goes into the settings file and comes back to the same file system name; the
+// file stays Shift_JIS with one line per key.
+TEST(NamesInTheSettingsFile, ComeBackUnchanged) {
+  const std::string names[] = {
+      "/home/josé/写真😀", "/p/𠮷野家.jpg", "/old/caf\xE9 \xFF\x80.jpg", "/a/line\r\nbreak.jpg", "/a/\xF0\x40",
+  };
+  TempDir dir;
+  const std::string ini = dir.file("pomurika.INI");
+  for (const std::string& name : names) {
+    const std::string stored = platform::system_name(name);
+    ASSERT_TRUE(platform::write_private_profile_string(kSection, kKey, stored, ini)) << name;
+    const std::string back = platform::get_private_profile_string(kSection, kKey, "", ini);
+    EXPECT_EQ(back, stored) << name;
+    EXPECT_EQ(platform::fs_name(back), name);
+    const std::string file = read_file(ini);
+    EXPECT_TRUE(base::try_cp932_to_utf8(file)) << name;
+    EXPECT_EQ(file, "[" + kSection + "]\r\n" + kKey + "=" + stored + "\r\n") << name;
+  }
+}
+
+// The 1023-byte cut of a long value keeps every escape whole.
+TEST(NamesInTheSettingsFile, LongValueOfEscapesIsCutBetweenCharacters) {
+  TempDir dir;
+  const std::string ini = dir.file("pomurika.INI");
+  const std::string bytes(1000, '\xE9');
+  const std::string value = platform::system_name(bytes);
+  ASSERT_EQ(value.size(), 2000u);
+  ASSERT_TRUE(platform::write_private_profile_string(kSection, kKey, value, ini));
+  const std::string back = platform::get_private_profile_string(kSection, kKey, "", ini);
+  EXPECT_EQ(back, value.substr(0, 1022));
+  EXPECT_EQ(platform::fs_name(back), bytes.substr(0, 511));
+}
+
+TEST(RuntimeFolder, ChosenFromTheUserId) {
+  const uid_t uid = getuid();
+  const std::string id = std::to_string(uid);
+  struct Case {
+    const char* what;
+    mode_t run_mode;  // of <run>/<uid>; 0: missing
+    bool tmp_made;    // <tmp>/pomurika-<uid> present before
+    bool tmp_other;   // ... and owned by another user (chown needs root)
+    mode_t tmp_mode;
+    const char* chosen;  // "run", "tmp" or "" (none)
+    const char* problem;
+  } cases[] = {
+      {"the user's runtime folder", 0700, false, false, 0, "run", ""},
+      {"no runtime folder", 0, false, false, 0, "tmp", ""},
+      {"a runtime folder open to others", 0755, false, false, 0, "tmp", ""},
+      {"our own folder from before", 0, true, false, 0700, "tmp", ""},
+      {"a folder open to others", 0, true, false, 0777, "", "is open to other users (mode 0777)"},
+      {"a folder of another user", 0, true, true, 0700, "", "uid 4242"},
+  };
+  for (const auto& c : cases) {
+    if (c.tmp_other && geteuid() != 0) continue;
+    TempDir run, tmp;
+    const std::string run_dir = run.file(id), tmp_dir = tmp.file("pomurika-" + id);
+    if (c.run_mode) {
+      ASSERT_EQ(mkdir(run_dir.c_str(), c.run_mode), 0);
+      chmod(run_dir.c_str(), c.run_mode);
+    }
+    if (c.tmp_made) {
+      ASSERT_EQ(mkdir(tmp_dir.c_str(), c.tmp_mode), 0);
+      chmod(tmp_dir.c_str(), c.tmp_mode);
+      if (c.tmp_other) {
+        ASSERT_EQ(chown(tmp_dir.c_str(), 4242, 4242), 0);
+      }
+    }
+    const platform::RuntimeDir got = platform::find_runtime_dir(run.path(), tmp.path(), uid);
+    const std::string expected = std::string(c.chosen) == "run" ? run_dir : c.chosen[0] ? tmp_dir : "";
+    EXPECT_EQ(got.path, expected) << c.what;
+    if (c.problem[0]) {
+      EXPECT_EQ(got.problem.rfind(tmp_dir, 0), 0u) << c.what << ": " << got.problem;
+      EXPECT_NE(got.problem.find(c.problem), std::string::npos) << c.what << ": " << got.problem;
+    } else {
+      EXPECT_EQ(got.problem, "") << c.what;
+    }
+    struct stat st {};
+    if (std::string(c.chosen) == "tmp") {
+      ASSERT_EQ(lstat(tmp_dir.c_str(), &st), 0);
+      EXPECT_EQ(st.st_mode & 0777, 0700u) << c.what;
+    }
+  }
+}
+
+TEST(RuntimeFolder, LinkIsNoFolder) {
+  TempDir run, tmp, elsewhere;
+  const std::string tmp_dir = tmp.file("pomurika-" + std::to_string(getuid()));
+  chmod(elsewhere.path().c_str(), 0700);
+  ASSERT_EQ(symlink(elsewhere.path().c_str(), tmp_dir.c_str()), 0);
+  const platform::RuntimeDir got = platform::find_runtime_dir(run.path(), tmp.path(), getuid());
+  EXPECT_EQ(got.path, "");
+  EXPECT_EQ(got.problem, tmp_dir + " is not a folder");
+}
+
+TEST(RuntimeFolder, SameWhateverTheEnvironmentSays) {
+  TempDir other;
+  const char* xdg = std::getenv("XDG_RUNTIME_DIR");
+  const char* tmp = std::getenv("TMPDIR");
+  const std::string saved_xdg = xdg ? xdg : "", saved_tmp = tmp ? tmp : "";
+  unsetenv("XDG_RUNTIME_DIR");
+  const std::string without = platform::runtime_dir();
+  setenv("XDG_RUNTIME_DIR", other.path().c_str(), 1);
+  setenv("TMPDIR", other.path().c_str(), 1);
+  const std::string with = platform::runtime_dir();
+  for (const auto& [name, was, value] : {std::tuple{"XDG_RUNTIME_DIR", xdg, saved_xdg}, {"TMPDIR", tmp, saved_tmp}})
+    was ? setenv(name, value.c_str(), 1) : unsetenv(name);
+  EXPECT_FALSE(without.empty());
+  EXPECT_EQ(with, without);
+}
