@@ -22,7 +22,7 @@ int hex_value(char c) {
 }
 
 locale_t c_locale() {
-  static locale_t loc = newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(0));
+  static locale_t loc = newlocale(LC_ALL_MASK, "C", nullptr);
   return loc;
 }
 
