@@ -9,7 +9,7 @@ packages=(
   libgtest-dev googletest
   xvfb xdotool x11-utils imagemagick
   fonts-ipafont-gothic
-  clang libclang-rt-14-dev
+  clang clang-tidy libclang-rt-14-dev
   util-linux
 )
 

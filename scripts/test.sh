@@ -1,12 +1,13 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds, and runs every test through CTest; then runs the
-# fuzz targets briefly when clang is there.
+# Installs what is missing; builds with gcc and with clang (warnings are errors in both),
+# runs clang-tidy over src/, the fuzz targets briefly, and every test through CTest.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 "$root/scripts/install-deps.sh"
 "$root/scripts/build.sh" "$root/build/debug" Debug
-if command -v clang++ >/dev/null; then
-  "$root/scripts/fuzz.sh" 10
-fi
+# A second compiler shows faults the first lets pass; its compile commands feed clang-tidy.
+"$root/scripts/build.sh" "$root/build/clang" Debug -DCMAKE_CXX_COMPILER=clang++
+"$root/scripts/tidy.sh" "$root/build/clang"
+"$root/scripts/fuzz.sh" 10
 cd "$root/build/debug"
 ctest --output-on-failure -j "$(nproc)"

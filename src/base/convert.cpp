@@ -2,19 +2,17 @@
 
 #include <locale.h>
 
-#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 
+#include "base/ascii.h"
 #include "base/cp932.h"
 #include "base/error.h"
 
 namespace base {
 
 namespace {
-
-bool is_digit(char c) { return c >= '0' && c <= '9'; }
 
 int hex_value(char c) {
   if (is_digit(c)) return c - '0';
@@ -24,7 +22,7 @@ int hex_value(char c) {
 }
 
 locale_t c_locale() {
-  static locale_t loc = newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(0));
+  static locale_t loc = newlocale(LC_ALL_MASK, "C", nullptr);
   return loc;
 }
 
@@ -95,7 +93,6 @@ double str_to_float(std::string_view s, char decimal_separator) {
   }
   while (p < s.size() && s[p] == ' ') ++p;
   if (p != s.size()) return fail();
-  errno = 0;
   double v = strtod_l(normal.c_str(), nullptr, c_locale());
   if (std::isinf(v)) return fail();
   return v;

@@ -189,7 +189,7 @@ void Application::end_session() {
   emit session_ends();
 }
 
-void report_exception(std::exception_ptr e) noexcept {
+void report_exception(const std::exception_ptr& e) noexcept {
   try {
     try {
       std::rethrow_exception(e);

@@ -82,7 +82,7 @@ class Application : public QObject {
 template <class F>
 void guarded(F&& f) noexcept;
 
-void report_exception(std::exception_ptr e) noexcept;
+void report_exception(const std::exception_ptr& e) noexcept;
 
 template <class F>
 void guarded(F&& f) noexcept {

@@ -17,7 +17,7 @@ Label::Label(QWidget* parent) : QLabel(parent) {
   setWordWrap(false);
 }
 
-QString Label::RichText(const std::string& caption_cp932) {
+QString Label::rich_text(const std::string& caption_cp932) {
   const QString text = qstr(caption_cp932);
   QString out;
   for (qsizetype i = 0; i < text.size(); ++i) {
@@ -38,7 +38,7 @@ QString Label::RichText(const std::string& caption_cp932) {
 
 void Label::SetCaption(const std::string& caption_cp932) {
   caption_ = caption_cp932;
-  setText(RichText(caption_cp932));
+  setText(rich_text(caption_cp932));
   adjustSize();
 }
 
@@ -47,10 +47,10 @@ void Label::SetFont(const QFont& font) {
   adjustSize();
 }
 
-void Label::mousePressEvent(QMouseEvent* e) { Mouse.Press(e); }
+void Label::mousePressEvent(QMouseEvent* e) { Mouse.press(e); }
 
-void Label::mouseMoveEvent(QMouseEvent* e) { Mouse.Move(e); }
+void Label::mouseMoveEvent(QMouseEvent* e) { Mouse.move(e); }
 
-void Label::mouseReleaseEvent(QMouseEvent* e) { Mouse.Release(e); }
+void Label::mouseReleaseEvent(QMouseEvent* e) { Mouse.release(e); }
 
 }  // namespace gui

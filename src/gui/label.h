@@ -24,7 +24,7 @@ class Label : public QLabel {
   MouseHooks Mouse;
 
   // The caption as rich text (for tests).
-  static QString RichText(const std::string& caption_cp932);
+  static QString rich_text(const std::string& caption_cp932);
 
  protected:
   void mousePressEvent(QMouseEvent* e) override;

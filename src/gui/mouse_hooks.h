@@ -13,15 +13,15 @@ struct MouseHooks {
   std::function<void(Qt::MouseButton, QPoint)> OnMouseDown, OnMouseUp;
   std::function<void(QPoint)> OnMouseMove;
 
-  void Press(QMouseEvent* e) const { Call(OnMouseDown, e); }
-  void Release(QMouseEvent* e) const { Call(OnMouseUp, e); }
-  void Move(QMouseEvent* e) const {
+  void press(QMouseEvent* e) const { call(OnMouseDown, e); }
+  void release(QMouseEvent* e) const { call(OnMouseUp, e); }
+  void move(QMouseEvent* e) const {
     if (OnMouseMove) guarded([&] { OnMouseMove(e->position().toPoint()); });
     e->accept();
   }
 
  private:
-  static void Call(const std::function<void(Qt::MouseButton, QPoint)>& f, QMouseEvent* e) {
+  static void call(const std::function<void(Qt::MouseButton, QPoint)>& f, QMouseEvent* e) {
     if (f) guarded([&] { f(e->button(), e->position().toPoint()); });
     e->accept();
   }

@@ -34,7 +34,7 @@ void PictureControl::LoadFromFile(const std::string& path_cp932) {
 
 bool PictureControl::Decoded() const { return picture_ && picture_->Decoded(); }
 
-void PictureControl::DecodeIfNeeded() {
+void PictureControl::decode_if_needed() {
   if (!picture_ || picture_->Decoded() || picture_->Failed() || decoding_) return;
   BusyScope busy;
   decoding_ = true;
@@ -55,7 +55,7 @@ void PictureControl::paintEvent(QPaintEvent* e) {
     if (!picture_->Failed() && !decode_posted_) {
       decode_posted_ = true;
       post([self = QPointer<PictureControl>(this)] {
-        if (self) self->DecodeIfNeeded();
+        if (self) self->decode_if_needed();
       });
     }
     return;
@@ -69,10 +69,10 @@ void PictureControl::paintEvent(QPaintEvent* e) {
   painter.drawImage(area.topLeft(), image, area);
 }
 
-void PictureControl::mousePressEvent(QMouseEvent* e) { Mouse.Press(e); }
+void PictureControl::mousePressEvent(QMouseEvent* e) { Mouse.press(e); }
 
-void PictureControl::mouseMoveEvent(QMouseEvent* e) { Mouse.Move(e); }
+void PictureControl::mouseMoveEvent(QMouseEvent* e) { Mouse.move(e); }
 
-void PictureControl::mouseReleaseEvent(QMouseEvent* e) { Mouse.Release(e); }
+void PictureControl::mouseReleaseEvent(QMouseEvent* e) { Mouse.release(e); }
 
 }  // namespace gui

@@ -35,7 +35,7 @@ class PictureControl : public QWidget {
   MouseHooks Mouse;
 
   // Decodes now if a draw is waiting for it (tests and the first draw use it).
-  void DecodeIfNeeded();
+  void decode_if_needed();
 
  protected:
   void paintEvent(QPaintEvent* e) override;

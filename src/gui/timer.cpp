@@ -18,7 +18,7 @@ Timer::Timer(QObject* parent, std::int32_t interval, bool enabled)
         post([self = QPointer<Timer>(this)] {
           if (!self) return;
           self->held_ = false;
-          if (self->Running() && self->OnTimer) self->OnTimer();
+          if (self->running() && self->OnTimer) self->OnTimer();
         });
       }
       return;

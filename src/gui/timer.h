@@ -21,7 +21,7 @@ class Timer : public QObject {
   std::int32_t Interval() const { return interval_; }
   void SetInterval(std::int32_t interval);
   // Whether a count is running now (enabled with a positive interval).
-  bool Running() const { return timer_.isActive(); }
+  bool running() const { return timer_.isActive(); }
 
   // The tick handler; an error it raises becomes the failure report.
   std::function<void()> OnTimer;

@@ -160,7 +160,7 @@ std::string final_target(std::string path) {
     const ssize_t n = readlink(path.c_str(), link.data(), link.size());
     if (n <= 0) return {};
     link.resize(static_cast<std::size_t>(n));
-    path = link.front() == '/' ? link : folder_of(path) + "/" + link;
+    path = link.front() == '/' ? link : folder_of(path).append("/").append(link);
   }
   return {};
 }

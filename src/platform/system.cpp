@@ -39,8 +39,8 @@ class RealSystem final : public System {
 
   char decimal_separator() override {
     static const char sep = [] {
-      locale_t loc = newlocale(LC_NUMERIC_MASK, "", static_cast<locale_t>(0));
-      if (loc == static_cast<locale_t>(0)) return '.';
+      locale_t loc = newlocale(LC_NUMERIC_MASK, "", nullptr);
+      if (loc == nullptr) return '.';
       const char* s = nl_langinfo_l(RADIXCHAR, loc);
       char c = (s && std::strlen(s) == 1) ? s[0] : '.';
       freelocale(loc);

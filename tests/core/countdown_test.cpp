@@ -2,10 +2,11 @@
 
 #include <gtest/gtest.h>
 
-#include "settings/formMain.h"
 #include "base/cp932.h"
 #include "base/date.h"
 #include "base/error.h"
+#include "settings/formMain.h"
+#include "support/holder.h"
 #include "support/test_support.h"
 
 namespace {
@@ -55,8 +56,7 @@ TEST(Countdown, CurrentMessageReadsHolderAndClock) {
   testing_support::FakeSystem clock;
   clock.time = {1999, 5, 1, 23, 59, 59, 999};
   TMainForm form;
-  TMainForm* previous = MainForm;
-  MainForm = &form;
+  testing_support::HolderScope uses_form(form);
   form.MemorialDate.SetDate(kToday + 3);
   form.LabelText = base::sj("あと%d日");
   form.MessageText = base::sj("当日");
@@ -64,5 +64,4 @@ TEST(Countdown, CurrentMessageReadsHolderAndClock) {
   EXPECT_EQ(CurrentMessage(), base::sj("あと3日"));
   clock.time = {1999, 5, 5, 0, 0, 0, 1};
   EXPECT_THROW(CurrentMessage(), base::Error);
-  MainForm = previous;
 }

@@ -10,6 +10,7 @@
 #include "core/unitCommon.h"
 #include "platform/paths.h"
 #include "settings/formMain.h"
+#include "support/holder.h"
 #include "support/test_support.h"
 
 using testing_support::TempDir;
@@ -17,23 +18,8 @@ using testing_support::write_file;
 
 namespace {
 
-class RecordingSink : public WarningSink {
- public:
-  void Warning(const std::string& message_cp932) override { messages.push_back(message_cp932); }
-  std::vector<std::string> messages;
-};
-
 class Pictures : public ::testing::Test {
  protected:
-  Pictures() : previous_(MainForm) {
-    MainForm = &form;
-    SetWarningSink(&sink);
-  }
-  ~Pictures() override {
-    SetWarningSink(nullptr);
-    MainForm = previous_;
-  }
-
   // The folder of the edge cases: pictures, a hidden one, a subfolder named like one, links.
   void MakeMixedFolder() {
     for (const char* name : {"x.JPG", "y.jpeg", "z.bmp", ".h.jpg", "notes.txt", "noext"})
@@ -45,11 +31,9 @@ class Pictures : public ::testing::Test {
   }
 
   TMainForm form;
-  RecordingSink sink;
+  testing_support::RecordingWarnings sink;
+  testing_support::HolderScope uses_holder{form, &sink};
   TempDir dir;
-
- private:
-  TMainForm* previous_;
 };
 
 }  // namespace

@@ -1,12 +1,14 @@
+#include "core/unitCommon.h"
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
 
-#include "settings/formMain.h"
 #include "base/convert.h"
 #include "base/cp932.h"
 #include "base/error.h"
-#include "core/unitCommon.h"
+#include "settings/formMain.h"
+#include "support/holder.h"
 #include "support/test_support.h"
 
 using base::sj;
@@ -17,11 +19,7 @@ namespace {
 
 class Settings : public ::testing::Test {
  protected:
-  void SetUp() override {
-    sys.exe = dir.file("pomurika");
-    MainForm = &holder;
-  }
-  void TearDown() override { MainForm = nullptr; }
+  void SetUp() override { sys.exe = dir.file("pomurika"); }
 
   std::string ini() const { return dir.file("pomurika.INI"); }
   // Writes a settings file from UTF-8 lines, ended by CRLF.
@@ -34,6 +32,7 @@ class Settings : public ::testing::Test {
   testing_support::TempDir dir;
   testing_support::FakeSystem sys;
   TMainForm holder;
+  testing_support::HolderScope uses_holder{holder};
 };
 
 std::string example_file(const std::string& folder, const std::string& date) {
@@ -171,7 +170,7 @@ TEST_F(Settings, AnUnreadableDateFailsBeforeTheOtherKeys) {
     write_ini({"[指定日]", "指定日=" + c.value, "監視=1"});
     const std::string before = read_file(ini());
     TMainForm fresh;
-    MainForm = &fresh;
+    testing_support::HolderScope uses_fresh(fresh);
     try {
       LoadSettings();
       ADD_FAILURE() << "accepted " << c.value;

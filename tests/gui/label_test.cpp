@@ -21,7 +21,7 @@ TEST(Label, MnemonicRule) {
       {sj("残り&日"), QString::fromUtf8("残り<u>日</u>")},
   };
   for (const auto& c : cases) {
-    const QString rich = gui::Label::RichText(c.caption);
+    const QString rich = gui::Label::rich_text(c.caption);
     EXPECT_TRUE(rich.contains(c.html)) << rich.toStdString();
   }
 }

@@ -51,7 +51,7 @@ TEST(Timer, ZeroOrNegativeIntervalNeverTicks) {
   for (std::int32_t interval : {0, -1000}) {
     gui::Timer t(nullptr, 50, true);
     t.SetInterval(interval);
-    EXPECT_FALSE(t.Running());
+    EXPECT_FALSE(t.running());
     EXPECT_EQ(first_tick_after(t, 200), -1);
   }
 }

@@ -3,8 +3,8 @@
 #include <vector>
 
 #include "base/cp932.h"
-#include "picture/fixtures.h"
 #include "picture/picture.h"
+#include "support/pictures.h"
 
 namespace {
 

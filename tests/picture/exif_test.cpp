@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "picture/fixtures.h"
+#include "support/pictures.h"
 #include "picture/picture.h"
 
 namespace {

@@ -11,8 +11,8 @@
 // clang-format on
 
 #include "base/cp932.h"
-#include "picture/fixtures.h"
 #include "picture/picture.h"
+#include "support/pictures.h"
 
 namespace {
 

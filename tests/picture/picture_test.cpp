@@ -6,7 +6,7 @@
 #include <filesystem>
 
 #include "base/cp932.h"
-#include "picture/fixtures.h"
+#include "support/pictures.h"
 #include "support/test_support.h"
 
 namespace {

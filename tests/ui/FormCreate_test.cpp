@@ -1,15 +1,17 @@
+#include "app/FormCreate.h"
+
 #include <gtest/gtest.h>
 
 #include <QTest>
 #include <QTimer>
 
-#include "app/FormCreate.h"
-#include "settings/formMain.h"
 #include "base/cp932.h"
 #include "base/error.h"
 #include "core/unitCommon.h"
 #include "gui/application.h"
 #include "gui/label.h"
+#include "settings/formMain.h"
+#include "support/holder.h"
 #include "support/test_support.h"
 #include "ui/formImage.h"
 
@@ -17,23 +19,11 @@ using base::sj;
 
 namespace {
 
-struct Silent : WarningSink {
-  void Warning(const std::string&) override {}
-};
-
 // One interactive life of the holder, ended by what end() does once the window is up.
 class Life : public ::testing::Test {
  protected:
-  void SetUp() override {
-    sys.exe = dir.file("pomurika");
-    MainForm = &holder;
-    SetWarningSink(&silent);
-  }
-  void TearDown() override {
-    gui::Application::instance().clear_end_request();
-    SetWarningSink(nullptr);
-    MainForm = nullptr;
-  }
+  void SetUp() override { sys.exe = dir.file("pomurika"); }
+  void TearDown() override { gui::Application::instance().clear_end_request(); }
   void live(const std::function<void()>& end) {
     QTimer::singleShot(200, [&] {
       ImageForm->move(40, 30);
@@ -49,7 +39,7 @@ class Life : public ::testing::Test {
   testing_support::TempDir dir;
   testing_support::FakeSystem sys;
   TMainForm holder;
-  Silent silent;
+  testing_support::HolderScope uses_holder{holder};  // warnings go nowhere
 };
 
 }  // namespace

@@ -20,7 +20,9 @@
 #include "gui/timer.h"
 #include "platform/paths.h"
 #include "settings/formMain.h"
+#include "support/holder.h"
 #include "support/offscreen_screens.h"
+#include "support/pictures.h"
 #include "support/test_support.h"
 #include "ui/formProgress.h"
 
@@ -28,36 +30,9 @@ using base::sj;
 
 namespace {
 
-// A 24-bit bottom-up BMP of one colour.
-std::string bmp(int w, int h) {
-  const int row = (w * 3 + 3) & ~3;
-  std::string s(54 + row * h, '\0');
-  auto put32 = [&](int at, std::uint32_t v) {
-    for (int i = 0; i < 4; ++i) s[at + i] = static_cast<char>((v >> (8 * i)) & 0xFF);
-  };
-  s[0] = 'B';
-  s[1] = 'M';
-  put32(2, static_cast<std::uint32_t>(s.size()));
-  put32(10, 54);
-  put32(14, 40);
-  put32(18, static_cast<std::uint32_t>(w));
-  put32(22, static_cast<std::uint32_t>(h));
-  s[26] = 1;
-  s[28] = 24;
-  for (std::size_t i = 54; i < s.size(); ++i) s[i] = '\x80';
-  return s;
-}
-
-struct Warnings : WarningSink {
-  void Warning(const std::string& m) override { seen.push_back(m); }
-  std::vector<std::string> seen;
-};
-
 class PictureWindow : public ::testing::Test {
  protected:
   void SetUp() override {
-    MainForm = &holder;
-    SetWarningSink(&warnings);
     holder.ImageFolder = dir.path();
     holder.LabelText = sj("残り%d日");
     holder.MessageText = sj("当日");
@@ -68,20 +43,17 @@ class PictureWindow : public ::testing::Test {
     ImageForm = form.get();
     form->Timer->SetEnabled(false);  // the tests run the first tick's steps themselves
   }
-  void TearDown() override {
-    form.reset();
-    SetWarningSink(nullptr);
-    MainForm = nullptr;
-  }
+  void TearDown() override { form.reset(); }
   std::string picture(const std::string& name, int w, int h) {
-    testing_support::write_file(dir.file(name), bmp(w, h));
+    testing_support::write_file(dir.file(name), fixtures::grey_bmp(w, h));
     return dir.file(name);
   }
 
   testing_support::TempDir dir;
   testing_support::FakeSystem sys;  // 1 May 1999 (36281), 10:00
   TMainForm holder;
-  Warnings warnings;
+  testing_support::RecordingWarnings warnings;
+  testing_support::HolderScope uses_holder{holder, &warnings};
   std::unique_ptr<TImageForm> form;
 };
 
@@ -141,10 +113,10 @@ TEST_F(PictureWindow, LabelIsClampedWithItsSizeFromBeforeTheApply) {
 
 TEST_F(PictureWindow, AFailedLoadKeepsEverything) {
   holder.ImageFileName = picture("a.bmp", 200, 100);
-  std::string bad = bmp(2, 2);
+  std::string bad = fixtures::grey_bmp(2, 2);
   bad[0] = 'X';
   testing_support::write_file(dir.file("z.bmp"), bad);
-  testing_support::write_file(dir.file("cut.bmp"), bmp(20, 20).substr(0, 100));
+  testing_support::write_file(dir.file("cut.bmp"), fixtures::grey_bmp(20, 20).substr(0, 100));
   holder.RandomImage = false;
   form->ApplyImage();
   const QSize size = form->size();
@@ -181,8 +153,8 @@ TEST_F(PictureWindow, AFailedLoadKeepsEverything) {
 TEST_F(PictureWindow, EmptyFolderWarnsAndKeepsTheDesignSize) {
   holder.RandomImage = true;
   form->ApplyImage();
-  ASSERT_EQ(warnings.seen.size(), 1u);
-  EXPECT_EQ(warnings.seen[0], sj("読み込む画像がありません。"));
+  ASSERT_EQ(warnings.messages.size(), 1u);
+  EXPECT_EQ(warnings.messages[0], sj("読み込む画像がありません。"));
   EXPECT_EQ(form->size(), QSize(121, 122));
   EXPECT_EQ(form->MessageLabel->Caption(), sj("残り10日"));
 }

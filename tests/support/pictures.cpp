@@ -1,4 +1,4 @@
-#include "picture/fixtures.h"
+#include "support/pictures.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -60,6 +60,12 @@ std::string make_bmp(const Bmp& b) {
   put32(file, 2, static_cast<std::uint32_t>(off + pixels.size()));
   put32(file, kOffBits, static_cast<std::uint32_t>(off));
   return file + info + extra + pixels;
+}
+
+std::string grey_bmp(int width, int height) {
+  Bmp b{.width = width, .height = height, .bpp = 24};
+  b.rows.assign(static_cast<std::size_t>(height), std::string(static_cast<std::size_t>(width) * 3, '\x80'));
+  return make_bmp(b);
 }
 
 std::vector<std::uint8_t> gradient(int width, int height) {

@@ -30,6 +30,9 @@ struct Bmp {
 
 std::string make_bmp(const Bmp& b);
 
+// A 24-bit picture of one grey, for tests that need a picture of some size.
+std::string grey_bmp(int width, int height);
+
 // Fixed offsets of the headers, for breaking a made file.
 constexpr std::size_t kOffBits = 10, kHeaderSize = 14, kWidth = 18, kHeight = 22, kPlanes = 26, kBitCount = 28,
                       kCompression = 30, kSizeImage = 34, kColorsUsed = 46;
