@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # ListImageFiles against `find DIR -maxdepth 1 -type f` on a folder of 100,000 entries
-# (one in ten a picture, a few subfolders and hidden files); prints the ratio ours / find.
+# (one in ten a picture, a few subfolders and hidden files): whole processes on both sides, each
+# printing what it found, runs interleaved (A B A B ...); prints the medians with their range
+# and the ratio ours / find.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=$root/build/release
@@ -29,7 +31,6 @@ PY
 
 source "$root/bench/timing.sh"
 
-ours=$("$build/bench/list_images_bench" "$work" "$runs")
-find_time=$(best_of find "$work" -maxdepth 1 -type f)
-echo "ListImageFiles: ${ours}s  find: ${find_time}s"
-awk -v a="$ours" -v b="$find_time" 'BEGIN { printf "ratio ours / find: %.2f\n", a / b }'
+echo "$("$build/bench/list_images_bench" "$work" | wc -l) pictures listed"
+ours=("$build/bench/list_images_bench" "$work") ref=(find "$work" -maxdepth 1 -type f)
+compare "listing 100000 entries" ours ref
