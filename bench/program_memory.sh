@@ -15,14 +15,15 @@ e2e_setup "$root/build/release/pomurika"
 width=6000 height=4000
 echo "making the ${width}x${height} pictures..."
 convert -size "${width}x${height}" -seed 1 plasma:fractal "$work/x.ppm"
-cjpeg -quality 90 "$work/x.ppm" >"$work/x.jpg"
-cjpeg -quality 90 -progressive "$work/x.ppm" >"$work/p.jpg"
+cjpeg -quality 90 -sample 1x1 "$work/x.ppm" >"$work/x.jpg"
+cjpeg -quality 90 -sample 1x1 -progressive "$work/x.ppm" >"$work/p.jpg"
 convert "$work/x.ppm" BMP3:"$work/x.bmp"
 rm "$work/x.ppm"
 
-# The peak in KiB of one showing of the picture: the window has the picture's size once it is
-# loaded, a JPEG decodes at its first draw, and the progress window goes when it is done.
-peak_kb() {
+# Sets $peak to the peak in KiB of one showing of the picture: the window has the picture's size
+# once it is loaded, a JPEG decodes at its first draw, and the progress window goes when it is
+# done. Not in a subshell: the harness's exit trap would run at its end.
+show_once() {
   local i
   start_program "$1"
   for i in $(seq 300); do
@@ -35,7 +36,7 @@ peak_kb() {
     sleep 0.1
   done
   sleep 1
-  awk '/VmHWM/{print $2}' "/proc/$pid/status"
+  peak=$(awk '/VmHWM/{print $2}' "/proc/$pid/status")
   kill -TERM "$pid"
   wait_for_exit "$pid" 10 || kill -KILL "$pid"
 }
@@ -43,7 +44,10 @@ peak_kb() {
 # measure LABEL FILE EXTRA_BYTES
 measure() {
   local kb=() i
-  for ((i = 0; i < runs; i++)); do kb+=("$(peak_kb "$2")"); done
+  for ((i = 0; i < runs; i++)); do
+    show_once "$2"
+    kb+=("$peak")
+  done
   awk -v label="$1" -v k="${kb[*]}" -v w="$width" -v h="$height" -v extra="$3" 'BEGIN {
     n = split(k, v, " ")
     for (i = 2; i <= n; i++) for (j = i; j > 1 && v[j - 1] > v[j]; j--) { t = v[j]; v[j] = v[j - 1]; v[j - 1] = t }

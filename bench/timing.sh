@@ -1,38 +1,41 @@
 # Shared by the benchmark scripts; sourced, with $runs set.
 
-# Wall time of one run of a command in nanoseconds, its output discarded.
-wall_ns() {
-  local t0 t1
-  t0=$(date +%s%N)
-  "$@" >/dev/null
-  t1=$(date +%s%N)
-  echo $((t1 - t0))
+# "wall cpu" seconds of one run of a command (cpu = user + system), its output discarded.
+run_times() {
+  local TIMEFORMAT='%3R %3U %3S' t
+  t=$({ time "$@" >/dev/null 2>&1; } 2>&1)
+  awk '{ printf "%.3f %.3f\n", $1, $2 + $3 }' <<<"$t"
 }
 
-# compare LABEL A B GOAL: runs the commands held in the arrays named A and B alternately,
+# compare LABEL A B [GOAL]: runs the commands held in the arrays named A and B alternately,
 # A B A B ..., $runs times each after one untimed run of each (the page cache warm for both),
-# so that drift of the machine falls on both sides alike. Prints the median time of each side
-# with its range, and the ratio of the medians with the range of the pairwise ratios.
+# so that drift of the machine falls on both sides alike. Prints for wall time and for CPU time
+# (user + system, less disturbed by other work on a shared machine) the median of each side with
+# its range, and the ratio of the medians with the range of the pairwise ratios.
 compare() {
-  local label=$1 goal=$4 i
+  local label=$1 goal=${4:-} i
   local -n cmd_a=$2 cmd_b=$3
   local -a ta=() tb=()
   "${cmd_a[@]}" >/dev/null
   "${cmd_b[@]}" >/dev/null
   for ((i = 0; i < runs; i++)); do
-    ta+=("$(wall_ns "${cmd_a[@]}")")
-    tb+=("$(wall_ns "${cmd_b[@]}")")
+    ta+=("$(run_times "${cmd_a[@]}")")
+    tb+=("$(run_times "${cmd_b[@]}")")
   done
-  awk -v label="$label" -v goal="$goal" -v a="${ta[*]}" -v b="${tb[*]}" -v na="${cmd_a[0]##*/}" -v nb="${cmd_b[0]##*/}" '
+  printf '%s\n' "${ta[@]}" | paste - <(printf '%s\n' "${tb[@]}") |
+    awk -v label="$label" -v goal="$goal" -v na="${cmd_a[0]##*/}" -v nb="${cmd_b[0]##*/}" '
     function sort(v, n,   i, j, t) { for (i = 2; i <= n; i++) for (j = i; j > 1 && v[j - 1] > v[j]; j--) { t = v[j]; v[j] = v[j - 1]; v[j - 1] = t } }
     function median(v, n) { return n % 2 ? v[(n + 1) / 2] : (v[n / 2] + v[n / 2 + 1]) / 2 }
-    BEGIN {
-      n = split(a, va, " "); split(b, vb, " ")
-      for (i = 1; i <= n; i++) r[i] = va[i] / vb[i]
-      sort(va, n); sort(vb, n); sort(r, n)
-      printf "%s: %s median %.3fs (%.3f-%.3f), %s median %.3fs (%.3f-%.3f); ratio %.2f (pairs %.2f-%.2f, %d runs)%s\n",
-        label, na, median(va, n) / 1e9, va[1] / 1e9, va[n] / 1e9, nb, median(vb, n) / 1e9, vb[1] / 1e9, vb[n] / 1e9,
-        median(va, n) / median(vb, n), r[1], r[n], n, goal == "" ? "" : " (goal " goal ")"
+    function line(what, a, b, n,   r, i) {
+      for (i = 1; i <= n; i++) r[i] = b[i] > 0 ? a[i] / b[i] : 0
+      sort(a, n); sort(b, n); sort(r, n)
+      printf "  %-4s %s median %.3fs (%.3f-%.3f), %s median %.3fs (%.3f-%.3f); ratio %.2f (pairs %.2f-%.2f)\n",
+        what, na, median(a, n), a[1], a[n], nb, median(b, n), b[1], b[n], median(a, n) / median(b, n), r[1], r[n]
+    }
+    { n++; wa[n] = $1; ca[n] = $2; wb[n] = $3; cb[n] = $4 }
+    END {
+      printf "%s, %d runs each%s:\n", label, n, goal == "" ? "" : " (goal: ratio " goal ")"
+      line("wall", wa, wb, n); line("cpu", ca, cb, n)
     }'
 }
 
