@@ -1,35 +1,46 @@
 #!/usr/bin/env bash
-# Decoding of a 24-megapixel picture (6000 x 4000), whole-process time, best of the runs:
-#   our JPEG decoding against `djpeg -bmp` (goal: ratio <= 1.0),
-#   our BMP decoding (24 bits) against ImageMagick's `convert x.bmp rgba:/dev/null` (goal: <= 0.25),
-#   the peak resident memory of our JPEG decoding against 1.3 x width x height x 4 + 60 MB (goal: <= 1.0).
+# Decoding of a 24-megapixel picture (6000 x 4000), whole processes on both sides, runs
+# interleaved (A B A B ...), medians with their range:
+#   our JPEG decoding against `djpeg -ppm -outfile /dev/null` (goal: ratio <= 1.0), baseline
+#   and progressive;
+#   our BMP decoding (24 bits) against bmp_reference, a plain read-and-convert program
+#   (goal: ratio <= 1.1);
+#   the peak resident memory of our decoding against 1.3 x width x height x 4 + 60 MB, plus
+#   libjpeg's coefficient buffer (width x height x components x 2) for the progressive file.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=$root/build/release
-runs=${RUNS:-5}
+runs=${RUNS:-7}
 
-# The release build of the run command, this program only.
-BUILD_TARGET=decode_bench "$root/scripts/build.sh" "$build" Release >/dev/null
+# The release build of the run command, these programs only.
+for target in decode_bench bmp_reference; do
+  BUILD_TARGET=$target "$root/scripts/build.sh" "$build" Release >/dev/null
+done
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
 width=6000 height=4000
 echo "making the ${width}x${height} pictures..."
-convert -size "${width}x${height}" -seed 1 plasma:fractal -quality 90 "$work/x.jpg"
-convert "$work/x.jpg" BMP3:"$work/x.bmp"
+convert -size "${width}x${height}" -seed 1 plasma:fractal "$work/x.ppm"
+cjpeg -quality 90 -sample 1x1 "$work/x.ppm" >"$work/x.jpg"
+cjpeg -quality 90 -sample 1x1 -progressive "$work/x.ppm" >"$work/p.jpg"
+convert "$work/x.ppm" BMP3:"$work/x.bmp"
+rm "$work/x.ppm"
 
 source "$root/bench/timing.sh"
 
-jpeg_ours=$(best_of "$build/bench/decode_bench" "$work/x.jpg")
-jpeg_ref=$(best_of djpeg -bmp -outfile /dev/null "$work/x.jpg")
-echo "JPEG $(stat -c %s "$work/x.jpg") bytes: ours ${jpeg_ours}s  djpeg ${jpeg_ref}s  ratio ours / djpeg: $(ratio "$jpeg_ours" "$jpeg_ref") (goal <= 1.0)"
+ours=("$build/bench/decode_bench" "$work/x.jpg") ref=(djpeg -ppm -outfile /dev/null "$work/x.jpg")
+compare "JPEG baseline $(stat -c %s "$work/x.jpg") bytes" ours ref "<= 1.0"
+ours=("$build/bench/decode_bench" "$work/p.jpg") ref=(djpeg -ppm -outfile /dev/null "$work/p.jpg")
+compare "JPEG progressive $(stat -c %s "$work/p.jpg") bytes" ours ref "<= 1.0"
+ours=("$build/bench/decode_bench" "$work/x.bmp") ref=("$build/bench/bmp_reference" "$work/x.bmp")
+compare "BMP 24 bits $(stat -c %s "$work/x.bmp") bytes" ours ref "<= 1.1"
 
-bmp_ours=$(best_of "$build/bench/decode_bench" "$work/x.bmp")
-bmp_ref=$(best_of convert "$work/x.bmp" rgba:/dev/null)
-echo "BMP $(stat -c %s "$work/x.bmp") bytes: ours ${bmp_ours}s  convert ${bmp_ref}s  ratio ours / convert: $(ratio "$bmp_ours" "$bmp_ref") (goal <= 0.25)"
-
-peak_kb=$(/usr/bin/time -f %M "$build/bench/decode_bench" "$work/x.jpg" 2>&1 >/dev/null | tail -n 1)
-pixels_mb=$(awk -v w="$width" -v h="$height" 'BEGIN { printf "%.1f", w * h * 4 / 1048576 }')
-budget_mb=$(awk -v p="$pixels_mb" 'BEGIN { printf "%.1f", 1.3 * p + 60 }')
-peak_mb=$(awk -v k="$peak_kb" 'BEGIN { printf "%.1f", k / 1024 }')
-echo "JPEG peak memory: ${peak_mb} MB for ${pixels_mb} MB of pixels; budget ${budget_mb} MB; ratio peak / budget: $(ratio "$peak_mb" "$budget_mb") (goal <= 1.0)"
+pixels_mb=$(awk -v w="$width" -v h="$height" 'BEGIN { print w * h * 4 / 1048576 }')
+budget=$(awk -v p="$pixels_mb" 'BEGIN { print 1.3 * p + 60 }')
+coefficients_mb=$(awk -v w="$width" -v h="$height" 'BEGIN { print w * h * 3 * 2 / 1048576 }')
+echo "pixels ${pixels_mb} MiB; budget 1.3 x pixels + 60 MiB, progressive JPEG + ${coefficients_mb} MiB of coefficients"
+peak_of "JPEG baseline decoding" "$budget" "$build/bench/decode_bench" "$work/x.jpg"
+peak_of "JPEG progressive decoding" "$(awk -v b="$budget" -v c="$coefficients_mb" 'BEGIN { print b + c }')" \
+  "$build/bench/decode_bench" "$work/p.jpg"
+peak_of "BMP decoding" "$budget" "$build/bench/decode_bench" "$work/x.bmp"

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # ListImageFiles against `find DIR -maxdepth 1 -type f` on a folder of 100,000 entries
-# (one in ten a picture, a few subfolders and hidden files), once with ASCII names and
-# once with names CP932 writes only in part (kanji, accents, emoji); prints the ratios
-# ours / find.
+# (one in ten a picture, a few subfolders and hidden files), once with ASCII names and once
+# with names CP932 writes only in part (kanji, accents, emoji): whole processes on both sides,
+# each printing what it found, runs interleaved (A B A B ...); prints the medians with their
+# range and the ratio ours / find.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=$root/build/release
@@ -33,7 +34,7 @@ PY
 source "$root/bench/timing.sh"
 
 for kind in ascii mixed; do
-  ours=$("$build/bench/list_images_bench" "$work/$kind" "$runs")
-  find_time=$(best_of find "$work/$kind" -maxdepth 1 -type f)
-  echo "$kind names: ListImageFiles ${ours}s  find ${find_time}s  ratio ours / find: $(ratio "$ours" "$find_time")"
+  echo "$kind names: $("$build/bench/list_images_bench" "$work/$kind" | wc -l) pictures listed"
+  ours=("$build/bench/list_images_bench" "$work/$kind") ref=(find "$work/$kind" -maxdepth 1 -type f)
+  compare "listing 100000 entries, $kind names" ours ref
 done

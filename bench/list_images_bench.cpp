@@ -1,30 +1,20 @@
-// Times ListImageFiles on a folder: list_images_bench FOLDER [RUNS]; prints the best
-// time in seconds and, on stderr, the number of pictures found.
-#include <chrono>
+// Lists the picture files of a folder once with ListImageFiles and prints them, one a line, as
+// `find` prints what it finds: list_images_bench FOLDER. Timed as a whole process by
+// list_images.sh.
 #include <cstdio>
-#include <cstdlib>
 #include <string>
 
-#include "settings/formMain.h"
 #include "core/unitCommon.h"
+#include "settings/formMain.h"
 
 int main(int argc, char** argv) {
-  if (argc < 2) {
-    std::fprintf(stderr, "usage: %s FOLDER [RUNS]\n", argv[0]);
+  if (argc != 2) {
+    std::fprintf(stderr, "usage: %s FOLDER\n", argv[0]);
     return 2;
   }
-  const std::string folder = argv[1];
-  const int runs = argc > 2 ? std::atoi(argv[2]) : 5;
   TMainForm form;
   MainForm = &form;
-  double best = 1e9;
-  for (int i = 0; i < runs; ++i) {
-    const auto start = std::chrono::steady_clock::now();
-    ListImageFiles(folder);
-    const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
-    if (took.count() < best) best = took.count();
-  }
-  std::fprintf(stderr, "%zu pictures\n", form.ImageFileList.size());
-  std::printf("%.6f\n", best);
-  return 0;
+  ListImageFiles(argv[1]);
+  for (const std::string& name : form.ImageFileList) std::printf("%s\n", name.c_str());
+  return form.ImageFileList.empty() ? 1 : 0;
 }

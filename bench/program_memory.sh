@@ -1,29 +1,63 @@
 #!/usr/bin/env bash
-# Peak resident memory of the real program showing a 24-megapixel JPEG (6000 x 4000)
-# under Xvfb, against the picture's pixel size: goal peak <= 1.3 x width x height x 4 + 60 MB.
+# Peak resident memory of the real program under Xvfb showing a 24-megapixel picture
+# (6000 x 4000) of each kind, against the budget 1.3 x width x height x 4 + 60 MB:
+#   a baseline JPEG, a progressive JPEG (whose budget also holds libjpeg's coefficient buffer,
+#   width x height x components x 2 bytes, which it needs for the whole picture while decoding)
+#   and a 24-bit BMP. Each is shown $runs times (default 3): median peak, its range, and the
+#   ratio median / budget (goal <= 1.0).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
+runs=${RUNS:-3}
 BUILD_TARGET=pomurika "$root/scripts/build.sh" "$root/build/release" Release >/dev/null
 source "$root/tests/e2e/harness.bash"
 
 e2e_setup "$root/build/release/pomurika"
 width=6000 height=4000
-echo "making the ${width}x${height} picture..."
-convert -size "${width}x${height}" -seed 1 plasma:fractal -quality 90 "$work/x.jpg"
-start_program "$work/x.jpg"
-# The picture decodes at its first draw; the progress window goes when it is done.
-sleep 1
-for i in $(seq 100); do
-  [[ -z $(xdotool search --all --onlyvisible --pid "$pid" --name '読み込み中' 2>/dev/null) ]] && break
-  sleep 0.1
-done
-sleep 1
-peak_kb=$(awk '/VmHWM/{print $2}' "/proc/$pid/status")
-kill -TERM "$pid"
-wait_for_exit "$pid" 10 || kill -KILL "$pid"
+echo "making the ${width}x${height} pictures..."
+convert -size "${width}x${height}" -seed 1 plasma:fractal "$work/x.ppm"
+cjpeg -quality 90 -sample 1x1 "$work/x.ppm" >"$work/x.jpg"
+cjpeg -quality 90 -sample 1x1 -progressive "$work/x.ppm" >"$work/p.jpg"
+convert "$work/x.ppm" BMP3:"$work/x.bmp"
+rm "$work/x.ppm"
 
-awk -v kb="$peak_kb" -v w="$width" -v h="$height" 'BEGIN {
-  size = w * h * 4; budget = 1.3 * size + 60 * 1048576; peak = kb * 1024
-  printf "program peak RSS: %.1f MB; pixels %.1f MB; budget %.1f MB; ratio peak / budget: %.2f (goal <= 1.0)\n",
-    peak / 1048576, size / 1048576, budget / 1048576, peak / budget
-}'
+# Sets $peak to the peak in KiB of one showing of the picture: the window has the picture's size
+# once it is loaded, a JPEG decodes at its first draw, and the progress window goes when it is
+# done. Not in a subshell: the harness's exit trap would run at its end.
+show_once() {
+  local i
+  start_program "$1"
+  for i in $(seq 300); do
+    [[ $(geometry "$win" | awk '{print $3 "x" $4}') == "${width}x${height}" ]] && break
+    sleep 0.1
+  done
+  sleep 1
+  for i in $(seq 300); do
+    [[ -z $(xdotool search --all --onlyvisible --pid "$pid" --name '読み込み中' 2>/dev/null) ]] && break
+    sleep 0.1
+  done
+  sleep 1
+  peak=$(awk '/VmHWM/{print $2}' "/proc/$pid/status")
+  kill -TERM "$pid"
+  wait_for_exit "$pid" 10 || kill -KILL "$pid"
+}
+
+# measure LABEL FILE EXTRA_BYTES
+measure() {
+  local kb=() i
+  for ((i = 0; i < runs; i++)); do
+    show_once "$2"
+    kb+=("$peak")
+  done
+  awk -v label="$1" -v k="${kb[*]}" -v w="$width" -v h="$height" -v extra="$3" 'BEGIN {
+    n = split(k, v, " ")
+    for (i = 2; i <= n; i++) for (j = i; j > 1 && v[j - 1] > v[j]; j--) { t = v[j]; v[j] = v[j - 1]; v[j - 1] = t }
+    m = (n % 2 ? v[(n + 1) / 2] : (v[n / 2] + v[n / 2 + 1]) / 2) / 1024
+    pixels = w * h * 4 / 1048576; budget = 1.3 * pixels + 60 + extra / 1048576
+    printf "%s: program peak median %.1f MiB (%.1f-%.1f, %d runs); pixels %.1f MiB; budget %.1f MiB; ratio peak / budget %.2f (goal <= 1.0)\n",
+      label, m, v[1] / 1024, v[n] / 1024, n, pixels, budget, m / budget
+  }'
+}
+
+measure "baseline JPEG" "$work/x.jpg" 0
+measure "progressive JPEG (budget + coefficients)" "$work/p.jpg" $((width * height * 3 * 2))
+measure "24-bit BMP" "$work/x.bmp" 0

@@ -1,16 +1,59 @@
 # Shared by the benchmark scripts; sourced, with $runs set.
 
-# Best wall time of a command over $runs runs, in seconds.
-best_of() {
-  local best="" t0 t1 t i
-  for ((i = 0; i < runs; i++)); do
-    t0=$(date +%s%N)
-    "$@" >/dev/null
-    t1=$(date +%s%N)
-    t=$((t1 - t0))
-    if [[ -z $best || $t -lt $best ]]; then best=$t; fi
-  done
-  awk -v ns="$best" 'BEGIN { printf "%.6f\n", ns / 1e9 }'
+# "wall cpu" seconds of one run of a command (cpu = user + system), its output discarded.
+run_times() {
+  local TIMEFORMAT='%3R %3U %3S' t
+  t=$({ time "$@" >/dev/null 2>&1; } 2>&1)
+  awk '{ printf "%.3f %.3f\n", $1, $2 + $3 }' <<<"$t"
 }
 
-ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", a / b }'; }
+# compare LABEL A B [GOAL]: runs the commands held in the arrays named A and B alternately,
+# A B A B ..., $runs times each after one untimed run of each (the page cache warm for both),
+# so that drift of the machine falls on both sides alike. Prints for wall time and for CPU time
+# (user + system, less disturbed by other work on a shared machine) the median of each side with
+# its range, and the ratio of the medians with the range of the pairwise ratios.
+compare() {
+  local label=$1 goal=${4:-} i
+  local -n cmd_a=$2 cmd_b=$3
+  local -a ta=() tb=()
+  "${cmd_a[@]}" >/dev/null
+  "${cmd_b[@]}" >/dev/null
+  for ((i = 0; i < runs; i++)); do
+    ta+=("$(run_times "${cmd_a[@]}")")
+    tb+=("$(run_times "${cmd_b[@]}")")
+  done
+  printf '%s\n' "${ta[@]}" | paste - <(printf '%s\n' "${tb[@]}") |
+    awk -v label="$label" -v goal="$goal" -v na="${cmd_a[0]##*/}" -v nb="${cmd_b[0]##*/}" '
+    function sort(v, n,   i, j, t) { for (i = 2; i <= n; i++) for (j = i; j > 1 && v[j - 1] > v[j]; j--) { t = v[j]; v[j] = v[j - 1]; v[j - 1] = t } }
+    function median(v, n) { return n % 2 ? v[(n + 1) / 2] : (v[n / 2] + v[n / 2 + 1]) / 2 }
+    function line(what, a, b, n,   r, i) {
+      for (i = 1; i <= n; i++) r[i] = b[i] > 0 ? a[i] / b[i] : 0
+      sort(a, n); sort(b, n); sort(r, n)
+      printf "  %-4s %s median %.3fs (%.3f-%.3f), %s median %.3fs (%.3f-%.3f); ratio %.2f (pairs %.2f-%.2f)\n",
+        what, na, median(a, n), a[1], a[n], nb, median(b, n), b[1], b[n], median(a, n) / median(b, n), r[1], r[n]
+    }
+    { n++; wa[n] = $1; ca[n] = $2; wb[n] = $3; cb[n] = $4 }
+    END {
+      printf "%s, %d runs each%s:\n", label, n, goal == "" ? "" : " (goal: ratio " goal ")"
+      line("wall", wa, wb, n); line("cpu", ca, cb, n)
+    }'
+}
+
+# peak_of LABEL BUDGET_MB COMMAND...: the peak resident memory of $mem_runs runs of the command
+# (default 3) against a budget in MiB: median with its range, and the ratio median / budget.
+peak_of() {
+  local label=$1 budget=$2 i
+  shift 2
+  local -a kb=()
+  for ((i = 0; i < ${mem_runs:-3}; i++)); do
+    kb+=("$(/usr/bin/time -f %M "$@" 2>&1 >/dev/null | tail -n 1)")
+  done
+  awk -v label="$label" -v budget="$budget" -v k="${kb[*]}" '
+    BEGIN {
+      n = split(k, v, " ")
+      for (i = 2; i <= n; i++) for (j = i; j > 1 && v[j - 1] > v[j]; j--) { t = v[j]; v[j] = v[j - 1]; v[j - 1] = t }
+      m = n % 2 ? v[(n + 1) / 2] : (v[n / 2] + v[n / 2 + 1]) / 2
+      printf "%s: peak median %.1f MiB (%.1f-%.1f, %d runs), budget %.1f MiB; ratio peak / budget %.2f (goal <= 1.0)\n",
+        label, m / 1024, v[1] / 1024, v[n] / 1024, n, budget, m / 1024 / budget
+    }'
+}

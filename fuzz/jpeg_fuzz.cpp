@@ -6,8 +6,7 @@
 
 #include "base/error.h"
 #include "picture/picture.h"
-
-constexpr std::uint64_t kFuzzMaxPixels = std::uint64_t{1} << 22;
+#include "picture_budget.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   std::uint64_t now = 0;
@@ -19,8 +18,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     stage = next;
   };
   try {
-    auto pic =
-        picture::Picture::FromBytes(std::string_view(reinterpret_cast<const char*>(data), size), "jpg", kFuzzMaxPixels);
+    auto pic = picture::Picture::FromBytes(std::string_view(reinterpret_cast<const char*>(data), size), "jpg");
     const picture::Pixels& px = pic->Decode(progress, clock);
     if (px.width != pic->Width() || px.height != pic->Height()) __builtin_trap();
   } catch (const base::Error&) {

@@ -44,6 +44,11 @@ hex "424D 66000000 00000000 56000000
      28000000 05000000 02000000 0100 0400 02000000 10000000 00000000 00000000 08000000 00000000
      00000000 FFFFFF00 0000FF00 00FF0000 FF000000 80808000 40404000 C0C0C000
      0512 0000 0003 3450 0002 0100 0160 0001" >"$bmp/info40-rle4.bmp"
+# Hostile: 60 bytes that declare 16384 x 16384 run-length pixels, a gigabyte to fill.
+hex "424D 3C000000 00000000 3A000000
+     28000000 00400000 00400000 0100 0800 01000000 00000000 00000000 00000000 01000000 00000000
+     FFFFFF00
+     0001" >"$bmp/rle8-16384-squared.bmp"
 
 cjpeg -quality 75 "$work/src.ppm" >"$jpg/baseline.jpg"
 cjpeg -progressive "$work/src.ppm" >"$jpg/progressive.jpg"
@@ -52,3 +57,11 @@ cjpeg -grayscale "$work/src.ppm" >"$jpg/grey.jpg"
 cjpeg -arithmetic "$work/src.ppm" >"$jpg/arithmetic.jpg"
 cjpeg -restart 1B -sample 1x1 "$work/src.ppm" >"$jpg/restart-444.jpg"
 convert "$work/src.ppm" -strip -colorspace CMYK "$jpg/cmyk.jpg"
+# Hostile: a small progressive file whose frame header declares 16384 x 16384.
+python3 - "$jpg/progressive.jpg" "$jpg/progressive-16384-squared.jpg" <<'PY'
+import sys
+data = bytearray(open(sys.argv[1], "rb").read())
+sof = data.index(b"\xff\xc2")
+data[sof + 5:sof + 9] = (16384).to_bytes(2, "big") * 2
+open(sys.argv[2], "wb").write(data)
+PY

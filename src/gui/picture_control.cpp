@@ -43,7 +43,7 @@ void PictureControl::decode_if_needed() {
     ~Done() { flag = false; }
   } done{decoding_};
   picture_->Decode([this](picture::Stage stage, std::uint8_t percent) {
-    if (OnProgress) OnProgress(static_cast<int>(stage), percent);
+    if (OnProgress) OnProgress(stage, percent);
   });
   update();
 }

@@ -12,7 +12,8 @@
 
 namespace picture {
 class Picture;
-}
+enum class Stage;
+}  // namespace picture
 
 namespace gui {
 
@@ -30,8 +31,8 @@ class PictureControl : public QWidget {
   // True once the shown picture's pixels are ready.
   bool Decoded() const;
 
-  // Decoding progress: stage 0 start, 1 running, 2 end; percent done.
-  std::function<void(int stage, std::uint8_t percent)> OnProgress;
+  // Decoding progress: the stage and the percent done.
+  std::function<void(picture::Stage stage, std::uint8_t percent)> OnProgress;
   MouseHooks Mouse;
 
   // Decodes now if a draw is waiting for it (tests and the first draw use it).

@@ -1,14 +1,18 @@
 #include "picture/bmp.h"
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <array>
 #include <bit>
+#include <cerrno>
 #include <cstring>
 #include <new>
 #include <vector>
 
 #include "base/cp932.h"
 #include "base/error.h"
+#include "picture/limits.h"
 
 static_assert(std::endian::native == std::endian::little, "pixel rows are built as little-endian words");
 
@@ -18,6 +22,10 @@ namespace {
 constexpr std::uint32_t kBlack = 0xFF000000u;
 constexpr std::uint32_t kRgb = 0, kRle8 = 1, kRle4 = 2, kBitfields = 3;
 constexpr std::size_t kFileHeader = 14;
+// Rows are fetched and converted about this many bytes at a time: the window stays in the cache.
+constexpr std::size_t kRowWindow = std::size_t{256} << 10;
+// What a file source reads at least, for the small fetches of headers and run-length data.
+constexpr std::size_t kMinRead = std::size_t{64} << 10;
 
 [[noreturn]] void invalid() { throw base::Error(base::sj("ﾋﾞｯﾄﾏｯﾌﾟｲﾒｰｼﾞが不正です")); }
 [[noreturn]] void cut_short() { throw base::Error(base::sj("ｽﾄﾘｰﾑからの読み込みｴﾗｰ")); }
@@ -25,6 +33,12 @@ constexpr std::size_t kFileHeader = 14;
 std::uint16_t u16(const unsigned char* p) { return static_cast<std::uint16_t>(p[0] | p[1] << 8); }
 std::uint32_t u32(const unsigned char* p) {
   return std::uint32_t{p[0]} | std::uint32_t{p[1]} << 8 | std::uint32_t{p[2]} << 16 | std::uint32_t{p[3]} << 24;
+}
+
+const unsigned char* fetch_or_cut_short(Source& file, std::uint64_t at, std::size_t n) {
+  const unsigned char* p = file.fetch(at, n);
+  if (!p) cut_short();
+  return p;
 }
 
 // One colour channel of a bit-field pixel, scaled to 0..255.
@@ -41,161 +55,62 @@ struct Channel {
   }
 };
 
+// What the headers say: the picture's shape, its pixel format and palette, where the pixel data lie.
 struct Layout {
-  std::int64_t width = 0, height = 0;  // height as stored: negative for top-down rows
+  std::int64_t width = 0, height = 0;
+  bool top_down = false;
   int bpp = 0;
   std::uint32_t compression = kRgb;
-  std::uint32_t size_image = 0;
   std::array<std::uint32_t, 3> masks{};  // red, green, blue
+  std::array<std::uint32_t, 256> palette{};
+  std::uint64_t pixels_at = 0;  // file offset of the pixel data
+  std::uint64_t data_size = 0;  // bytes of pixel data
+  std::uint64_t row_bytes = 0;  // uncompressed rows, padded to 4 bytes
+  bool rle() const { return compression == kRle8 || compression == kRle4; }
 };
 
-struct Image {
-  std::uint32_t* pixels;
-  std::int64_t width, height;
-  bool top_down;
-  std::uint32_t* row(std::int64_t stored) const { return pixels + (top_down ? stored : height - 1 - stored) * width; }
-};
-
-void decode_indexed(const Image& img, const unsigned char* src, std::size_t row_bytes, int bpp,
-                    const std::array<std::uint32_t, 256>& pal) {
-  const std::int64_t w = img.width;
-  for (std::int64_t r = 0; r < img.height; ++r, src += row_bytes) {
-    std::uint32_t* out = img.row(r);
-    if (bpp == 8) {
-      for (std::int64_t x = 0; x < w; ++x) out[x] = pal[src[x]];
-    } else if (bpp == 4) {
-      std::int64_t x = 0;
-      for (const unsigned char* s = src; x + 1 < w; ++s, x += 2) {
-        out[x] = pal[*s >> 4];
-        out[x + 1] = pal[*s & 15];
-      }
-      if (x < w) out[x] = pal[src[x / 2] >> 4];
-    } else {
-      for (std::int64_t x = 0; x < w; ++x) out[x] = pal[(src[x >> 3] >> (7 - (x & 7))) & 1];
-    }
-  }
-}
-
-void decode_16(const Image& img, const unsigned char* src, std::size_t row_bytes, const Layout& l) {
-  Channel r(l.masks[0]), g(l.masks[1]), b(l.masks[2]);
-  std::vector<std::uint32_t> lut(65536);
-  for (std::uint32_t px = 0; px < 65536; ++px) lut[px] = kBlack | r.get(px) << 16 | g.get(px) << 8 | b.get(px);
-  for (std::int64_t y = 0; y < img.height; ++y, src += row_bytes) {
-    std::uint32_t* out = img.row(y);
-    for (std::int64_t x = 0; x < img.width; ++x) out[x] = lut[u16(src + 2 * x)];
-  }
-}
-
-void decode_24(const Image& img, const unsigned char* src, std::size_t row_bytes) {
-  for (std::int64_t y = 0; y < img.height; ++y, src += row_bytes) {
-    std::uint32_t* out = img.row(y);
-    const unsigned char* s = src;
-    for (std::int64_t x = 0; x < img.width; ++x, s += 3)
-      out[x] = kBlack | std::uint32_t{s[2]} << 16 | std::uint32_t{s[1]} << 8 | s[0];
-  }
-}
-
-void decode_32(const Image& img, const unsigned char* src, std::size_t row_bytes, const Layout& l) {
-  Channel r(l.masks[0]), g(l.masks[1]), b(l.masks[2]);
-  const bool plain = l.masks == std::array<std::uint32_t, 3>{0xFF0000, 0xFF00, 0xFF};
-  const bool bytes = r.is_byte() && g.is_byte() && b.is_byte();
-  for (std::int64_t y = 0; y < img.height; ++y, src += row_bytes) {
-    std::uint32_t* out = img.row(y);
-    if (plain) {
-      std::memcpy(out, src, static_cast<std::size_t>(img.width) * 4);
-      for (std::int64_t x = 0; x < img.width; ++x) out[x] |= kBlack;
-    } else if (bytes) {
-      for (std::int64_t x = 0; x < img.width; ++x) {
-        std::uint32_t px = u32(src + 4 * x);
-        out[x] = kBlack | ((px >> r.shift) & 0xFF) << 16 | ((px >> g.shift) & 0xFF) << 8 | ((px >> b.shift) & 0xFF);
-      }
-    } else {
-      for (std::int64_t x = 0; x < img.width; ++x) {
-        std::uint32_t px = u32(src + 4 * x);
-        out[x] = kBlack | r.get(px) << 16 | g.get(px) << 8 | b.get(px);
-      }
-    }
-  }
-}
-
-// Run-length data, bottom-up rows. Pixels outside the picture are dropped; pixels the data never
-// set stay black; data that end early end the picture.
-void decode_rle(const Image& img, const unsigned char* p, const unsigned char* end, bool four,
-                const std::array<std::uint32_t, 256>& pal) {
-  std::int64_t x = 0, y = 0;
-  auto put = [&](std::uint32_t color) {
-    if (x < img.width) img.row(y)[x] = color;
-    ++x;
-  };
-  while (end - p >= 2 && y < img.height) {
-    unsigned count = p[0], value = p[1];
-    p += 2;
-    if (count > 0) {
-      for (unsigned i = 0; i < count; ++i) put(four ? pal[i & 1 ? value & 15 : value >> 4] : pal[value]);
-      continue;
-    }
-    if (value == 0) {
-      x = 0;
-      ++y;
-    } else if (value == 1) {
-      return;
-    } else if (value == 2) {
-      if (end - p < 2) return;
-      x += p[0];
-      y += p[1];
-      p += 2;
-    } else {
-      std::size_t bytes = four ? (value + 1) / 2 : value;
-      std::size_t padded = (bytes + 1) & ~std::size_t{1};
-      if (static_cast<std::size_t>(end - p) < bytes) return;
-      for (unsigned i = 0; i < value; ++i) put(four ? pal[i & 1 ? p[i / 2] & 15 : p[i / 2] >> 4] : pal[p[i]]);
-      p += std::min(padded, static_cast<std::size_t>(end - p));
-    }
-  }
-}
-
-}  // namespace
-
-Pixels decode_bmp(const unsigned char* data, std::size_t size, std::uint64_t max_pixels) {
-  if (size < kFileHeader) cut_short();
-  if (data[0] != 'B' || data[1] != 'M') invalid();
-  const std::uint32_t off_bits = u32(data + 10);
-  if (size < kFileHeader + 4) cut_short();
-  const std::uint32_t header_size = u32(data + kFileHeader);
+// The file header, the info header, the bit-field masks and the palette, checked against each
+// other and against the file's size; nothing of the pixel data is read.
+Layout read_layout(Source& file) {
+  const std::uint64_t size = file.size();
+  const unsigned char* f = fetch_or_cut_short(file, 0, kFileHeader);
+  if (f[0] != 'B' || f[1] != 'M') invalid();
+  const std::uint32_t off_bits = u32(f + 10);
+  const std::uint32_t header_size = u32(fetch_or_cut_short(file, kFileHeader, 4));
   const bool core = header_size == 12;
   if (!core && header_size != 40 && header_size != 52 && header_size != 56 && header_size != 108 && header_size != 124)
     invalid();
-  if (size < kFileHeader + header_size) cut_short();
-  const unsigned char* h = data + kFileHeader;
+  const unsigned char* h = fetch_or_cut_short(file, kFileHeader, header_size);
 
   Layout l;
-  std::uint32_t colors_used = 0;
+  std::uint32_t colors_used = 0, size_image = 0;
+  std::int64_t height;
   int planes;
   if (core) {
     l.width = u16(h + 4);
-    l.height = u16(h + 6);
+    height = u16(h + 6);
     planes = u16(h + 8);
     l.bpp = u16(h + 10);
     if (l.bpp != 1 && l.bpp != 4 && l.bpp != 8 && l.bpp != 24) invalid();
   } else {
     l.width = static_cast<std::int32_t>(u32(h + 4));
-    l.height = static_cast<std::int32_t>(u32(h + 8));
+    height = static_cast<std::int32_t>(u32(h + 8));
     planes = u16(h + 12);
     l.bpp = u16(h + 14);
     l.compression = u32(h + 16);
-    l.size_image = u32(h + 20);
+    size_image = u32(h + 20);
     colors_used = u32(h + 32);
   }
-  if (planes != 1 || l.width <= 0 || l.height == 0) invalid();
-  const bool top_down = l.height < 0;
-  const std::int64_t height = top_down ? -l.height : l.height;
+  if (planes != 1 || l.width <= 0 || height == 0) invalid();
+  l.top_down = height < 0;
+  l.height = l.top_down ? -height : height;
   switch (l.compression) {
     case kRgb:
       if (l.bpp != 1 && l.bpp != 4 && l.bpp != 8 && l.bpp != 16 && l.bpp != 24 && l.bpp != 32) invalid();
       break;
     case kRle8:
     case kRle4:
-      if (l.bpp != (l.compression == kRle8 ? 8 : 4) || top_down) invalid();
+      if (l.bpp != (l.compression == kRle8 ? 8 : 4) || l.top_down) invalid();
       break;
     case kBitfields:
       if (l.bpp != 16 && l.bpp != 32) invalid();
@@ -204,12 +119,11 @@ Pixels decode_bmp(const unsigned char* data, std::size_t size, std::uint64_t max
       invalid();
   }
 
-  std::size_t at = kFileHeader + header_size;
+  std::uint64_t at = kFileHeader + header_size;
   if (l.compression == kBitfields) {
     const unsigned char* m = h + 40;
     if (header_size == 40) {
-      if (size < at + 12) cut_short();
-      m = data + at;
+      m = fetch_or_cut_short(file, at, 12);
       at += 12;
     }
     const std::uint32_t bits = l.bpp == 16 ? 0xFFFFu : 0xFFFFFFFFu;
@@ -224,53 +138,210 @@ Pixels decode_bmp(const unsigned char* data, std::size_t size, std::uint64_t max
   }
 
   // Indices without a palette entry show black.
-  std::array<std::uint32_t, 256> pal;
-  pal.fill(kBlack);
-  const std::size_t palette_at = at;
+  l.palette.fill(kBlack);
+  const std::uint64_t palette_at = at;
   if (l.bpp <= 8) {
     const std::size_t max_entries = std::size_t{1} << l.bpp;
     const std::size_t entries = colors_used == 0 ? max_entries : std::min<std::size_t>(colors_used, max_entries);
     const std::size_t entry = core ? 3 : 4;
-    if ((size - at) / entry < entries) cut_short();
-    for (std::size_t i = 0; i < entries; ++i, at += entry)
-      pal[i] = kBlack | std::uint32_t{data[at + 2]} << 16 | std::uint32_t{data[at + 1]} << 8 | data[at];
+    const unsigned char* p = fetch_or_cut_short(file, at, entries * entry);
+    for (std::size_t i = 0; i < entries; ++i, p += entry)
+      l.palette[i] = kBlack | std::uint32_t{p[2]} << 16 | std::uint32_t{p[1]} << 8 | p[0];
+    at += entries * entry;
   }
 
   // A zero offset means "right after the palette"; an offset into the headers is no bitmap.
-  std::size_t pixels_at = off_bits == 0 ? at : off_bits;
-  if (pixels_at < palette_at) invalid();
-  if (pixels_at > size) cut_short();
-  const std::size_t available = size - pixels_at;
-  const bool rle = l.compression == kRle8 || l.compression == kRle4;
-  const std::uint64_t row_bytes = (static_cast<std::uint64_t>(l.width) * l.bpp + 31) / 32 * 4;
-  std::size_t data_size;
-  if (rle) {
-    data_size = l.size_image == 0 ? available : l.size_image;
-    if (data_size > available) cut_short();
+  l.pixels_at = off_bits == 0 ? at : off_bits;
+  if (l.pixels_at < palette_at) invalid();
+  if (l.pixels_at > size) cut_short();
+  const std::uint64_t available = size - l.pixels_at;
+  if (l.rle()) {
+    l.data_size = size_image == 0 ? available : size_image;
+    if (l.data_size > available) cut_short();
   } else {
-    if (available / row_bytes < static_cast<std::uint64_t>(height)) cut_short();
-    data_size = static_cast<std::size_t>(row_bytes * height);
+    l.row_bytes = (static_cast<std::uint64_t>(l.width) * l.bpp + 31) / 32 * 4;
+    if (available / l.row_bytes < static_cast<std::uint64_t>(l.height)) cut_short();
+    l.data_size = l.row_bytes * l.height;
   }
-  const std::uint64_t count = static_cast<std::uint64_t>(l.width) * static_cast<std::uint64_t>(height);
-  if (count > max_pixels) invalid();
+  return l;
+}
 
+// The pixel work: rows of the file turned into 32-bit pixels.
+
+struct Image {
+  std::uint32_t* pixels;
+  std::int64_t width, height;
+  bool top_down;
+  std::uint32_t* row(std::int64_t stored) const { return pixels + (top_down ? stored : height - 1 - stored) * width; }
+};
+
+// Four pixels from three little-endian words at a time; the fourth byte of each word is
+// overwritten by the opaque alpha.
+void convert_24(std::uint32_t* out, const unsigned char* s, std::size_t width) {
+  std::size_t x = 0;
+  for (; x + 4 <= width; x += 4, s += 12) {
+    std::uint32_t a, b, c;
+    std::memcpy(&a, s, 4);
+    std::memcpy(&b, s + 4, 4);
+    std::memcpy(&c, s + 8, 4);
+    out[x] = kBlack | a;
+    out[x + 1] = kBlack | a >> 24 | b << 8;
+    out[x + 2] = kBlack | b >> 16 | c << 16;
+    out[x + 3] = kBlack | c >> 8;
+  }
+  for (; x < width; ++x, s += 3) out[x] = kBlack | std::uint32_t{s[2]} << 16 | std::uint32_t{s[1]} << 8 | s[0];
+}
+
+void convert_indexed(std::uint32_t* out, const unsigned char* src, std::size_t w, int bpp,
+                     const std::array<std::uint32_t, 256>& pal) {
+  if (bpp == 8) {
+    for (std::size_t x = 0; x < w; ++x) out[x] = pal[src[x]];
+  } else if (bpp == 4) {
+    std::size_t x = 0;
+    for (const unsigned char* s = src; x + 1 < w; ++s, x += 2) {
+      out[x] = pal[*s >> 4];
+      out[x + 1] = pal[*s & 15];
+    }
+    if (x < w) out[x] = pal[src[x / 2] >> 4];
+  } else {
+    for (std::size_t x = 0; x < w; ++x) out[x] = pal[(src[x >> 3] >> (7 - (x & 7))) & 1];
+  }
+}
+
+// Calls convert(out_row, file_row) for every stored row, fetching the rows a window at a time.
+template <class Convert>
+void for_each_row(Source& file, const Layout& l, const Image& img, Convert convert) {
+  const std::int64_t per_window = std::max<std::int64_t>(1, static_cast<std::int64_t>(kRowWindow / l.row_bytes));
+  for (std::int64_t r = 0; r < img.height;) {
+    const std::int64_t n = std::min(per_window, img.height - r);
+    const unsigned char* src = fetch_or_cut_short(file, l.pixels_at + r * l.row_bytes, n * l.row_bytes);
+    for (std::int64_t end = r + n; r < end; ++r, src += l.row_bytes) convert(img.row(r), src);
+  }
+}
+
+void decode_rows(Source& file, const Layout& l, const Image& img) {
+  const std::size_t w = static_cast<std::size_t>(img.width);
+  if (l.bpp <= 8) {
+    for_each_row(file, l, img,
+                 [&](std::uint32_t* out, const unsigned char* s) { convert_indexed(out, s, w, l.bpp, l.palette); });
+  } else if (l.bpp == 24) {
+    for_each_row(file, l, img, [&](std::uint32_t* out, const unsigned char* s) { convert_24(out, s, w); });
+  } else if (l.bpp == 16) {
+    const Channel r(l.masks[0]), g(l.masks[1]), b(l.masks[2]);
+    std::vector<std::uint32_t> lut(65536);
+    for (std::uint32_t px = 0; px < 65536; ++px) lut[px] = kBlack | r.get(px) << 16 | g.get(px) << 8 | b.get(px);
+    for_each_row(file, l, img, [&](std::uint32_t* out, const unsigned char* s) {
+      for (std::size_t x = 0; x < w; ++x) out[x] = lut[u16(s + 2 * x)];
+    });
+  } else {
+    const Channel r(l.masks[0]), g(l.masks[1]), b(l.masks[2]);
+    if (l.masks == std::array<std::uint32_t, 3>{0xFF0000, 0xFF00, 0xFF}) {
+      for_each_row(file, l, img, [&](std::uint32_t* out, const unsigned char* s) {
+        std::memcpy(out, s, w * 4);
+        for (std::size_t x = 0; x < w; ++x) out[x] |= kBlack;
+      });
+    } else if (r.is_byte() && g.is_byte() && b.is_byte()) {
+      for_each_row(file, l, img, [&](std::uint32_t* out, const unsigned char* s) {
+        for (std::size_t x = 0; x < w; ++x) {
+          const std::uint32_t px = u32(s + 4 * x);
+          out[x] = kBlack | ((px >> r.shift) & 0xFF) << 16 | ((px >> g.shift) & 0xFF) << 8 | ((px >> b.shift) & 0xFF);
+        }
+      });
+    } else {
+      for_each_row(file, l, img, [&](std::uint32_t* out, const unsigned char* s) {
+        for (std::size_t x = 0; x < w; ++x) {
+          const std::uint32_t px = u32(s + 4 * x);
+          out[x] = kBlack | r.get(px) << 16 | g.get(px) << 8 | b.get(px);
+        }
+      });
+    }
+  }
+}
+
+// Run-length data, bottom-up rows. Pixels outside the picture are dropped; pixels the data never
+// set stay black; data that end early end the picture.
+void decode_rle(Source& file, const Layout& l, const Image& img) {
+  const bool four = l.compression == kRle4;
+  const std::array<std::uint32_t, 256>& pal = l.palette;
+  std::uint64_t at = l.pixels_at;
+  const std::uint64_t end = l.pixels_at + l.data_size;
+  auto take = [&](std::size_t n) {
+    const unsigned char* p = fetch_or_cut_short(file, at, n);
+    at += n;
+    return p;
+  };
+  std::int64_t x = 0, y = 0;
+  auto put = [&](std::uint32_t color) {
+    if (x < img.width) img.row(y)[x] = color;
+    ++x;
+  };
+  while (end - at >= 2 && y < img.height) {
+    const unsigned char* p = take(2);
+    const unsigned count = p[0], value = p[1];
+    if (count > 0) {
+      for (unsigned i = 0; i < count; ++i) put(four ? pal[i & 1 ? value & 15 : value >> 4] : pal[value]);
+      continue;
+    }
+    if (value == 0) {
+      x = 0;
+      ++y;
+    } else if (value == 1) {
+      return;
+    } else if (value == 2) {
+      if (end - at < 2) return;
+      p = take(2);
+      x += p[0];
+      y += p[1];
+    } else {
+      const std::size_t bytes = four ? (value + 1) / 2 : value;
+      const std::size_t padded = (bytes + 1) & ~std::size_t{1};
+      if (end - at < bytes) return;
+      p = take(std::min<std::uint64_t>(padded, end - at));
+      for (unsigned i = 0; i < value; ++i) put(four ? pal[i & 1 ? p[i / 2] & 15 : p[i / 2] >> 4] : pal[p[i]]);
+    }
+  }
+}
+
+}  // namespace
+
+const unsigned char* MemorySource::fetch(std::uint64_t at, std::size_t n) {
+  if (at > bytes_.size() || bytes_.size() - at < n) return nullptr;
+  return reinterpret_cast<const unsigned char*>(bytes_.data()) + at;
+}
+
+const unsigned char* FileSource::fetch(std::uint64_t at, std::size_t n) {
+  if (at >= start_ && at - start_ <= filled_ && filled_ - (at - start_) >= n) return buffer_.get() + (at - start_);
+  if (at > size_ || size_ - at < n) return nullptr;
+  const std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(std::max(n, kMinRead), size_ - at));
+  if (want > capacity_) {
+    buffer_ = make_block<unsigned char>(want);
+    capacity_ = want;
+  }
+  start_ = at;
+  filled_ = 0;
+  while (filled_ < want) {
+    const ssize_t got = ::pread(fd_, buffer_.get() + filled_, want - filled_, static_cast<off_t>(at + filled_));
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) break;  // an error, or the file shrank meanwhile
+    filled_ += static_cast<std::size_t>(got);
+  }
+  return filled_ >= n ? buffer_.get() : nullptr;
+}
+
+Pixels decode_bmp(Source& file, std::uint64_t max_pixels) {
+  const Layout l = read_layout(file);
+  if (!within_limits(static_cast<std::uint64_t>(l.width), static_cast<std::uint64_t>(l.height), max_pixels)) invalid();
   Pixels out;
   out.width = static_cast<int>(l.width);
-  out.height = static_cast<int>(height);
+  out.height = static_cast<int>(l.height);
+  const std::size_t count = static_cast<std::size_t>(l.width) * static_cast<std::size_t>(l.height);
   out.data = make_block<std::uint32_t>(count);
-  Image img{out.data.get(), l.width, height, top_down};
-  const unsigned char* src = data + pixels_at;
-  if (rle) {
+  const Image img{out.data.get(), l.width, l.height, l.top_down};
+  if (l.rle()) {
     std::fill_n(out.data.get(), count, kBlack);
-    decode_rle(img, src, src + data_size, l.compression == kRle4, pal);
-  } else if (l.bpp <= 8) {
-    decode_indexed(img, src, row_bytes, l.bpp, pal);
-  } else if (l.bpp == 16) {
-    decode_16(img, src, row_bytes, l);
-  } else if (l.bpp == 24) {
-    decode_24(img, src, row_bytes);
+    decode_rle(file, l, img);
   } else {
-    decode_32(img, src, row_bytes, l);
+    decode_rows(file, l, img);
   }
   return out;
 }

@@ -17,6 +17,7 @@
 #include "base/cp932.h"
 #include "base/error.h"
 #include "picture/exif.h"
+#include "picture/limits.h"
 
 namespace picture {
 namespace {
@@ -110,6 +111,19 @@ void cmyk_to_rgb(std::uint32_t* row, std::size_t width, bool inverted) {
     if (!inverted) c = 255 - c, m = 255 - m, y = 255 - y, k = 255 - k;
     row[x] = kOpaque | (c * k + 127) / 255 << 16 | (m * k + 127) / 255 << 8 | (y * k + 127) / 255;
   }
+}
+
+// Bytes of libjpeg's whole-picture coefficient buffer, which a file of several scans (every
+// progressive file) needs besides the pixels: 2 bytes per sample, rounded up to whole blocks.
+std::uint64_t whole_picture_buffer(const jpeg_decompress_struct& c) {
+  if (!c.progressive_mode && c.comps_in_scan >= c.num_components) return 0;
+  std::uint64_t bytes = 0;
+  for (int i = 0; i < c.num_components; ++i) {
+    const jpeg_component_info& comp = c.comp_info[i];
+    const std::uint64_t h = comp.h_samp_factor, v = comp.v_samp_factor;
+    bytes += (comp.width_in_blocks + h - 1) / h * h * ((comp.height_in_blocks + v - 1) / v * v) * sizeof(JBLOCK);
+  }
+  return bytes;
 }
 
 // The rows are decoded straight into this buffer; nullptr when there is no memory.
@@ -225,8 +239,8 @@ void run(Job* job) {
   jpeg_mem_src(cinfo, job->data, static_cast<unsigned long>(job->size));
   jpeg_save_markers(cinfo, JPEG_APP0 + 1, 0xFFFF);
   jpeg_read_header(cinfo, TRUE);
-  const std::uint64_t pixels = std::uint64_t{cinfo->image_width} * cinfo->image_height;
-  if (pixels > job->max_pixels) ERREXIT1(cinfo, JERR_IMAGE_TOO_BIG, static_cast<int>(cinfo->image_width));
+  if (!within_limits(cinfo->image_width, cinfo->image_height, job->max_pixels, whole_picture_buffer(*cinfo)))
+    ERREXIT1(cinfo, JERR_IMAGE_TOO_BIG, static_cast<int>(cinfo->image_width));
   job->header = {static_cast<int>(cinfo->image_width), static_cast<int>(cinfo->image_height)};
   turn_upright(job->header, cinfo);
   if (job->header_only) {

@@ -15,7 +15,7 @@ struct JpegSize {
 };
 
 // Parses the header only. Raises "JPEG ｴﾗｰ #n" with libjpeg's message number when it is rejected
-// (a picture above max_pixels counts as too big).
+// (a picture beyond the limits of limits.h, its coefficient buffer counted, is too big).
 JpegSize read_jpeg_header(const unsigned char* data, std::size_t size, std::uint64_t max_pixels);
 
 // Decodes the picture with the Starting, Running and Ending reports (see Picture::Decode).

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <utility>
 
 #include "base/cp932.h"
 #include "picture/bmp.h"
@@ -21,11 +22,13 @@ std::string_view extension(std::string_view path) {
   return dot == std::string_view::npos ? std::string_view() : path.substr(dot + 1);
 }
 
-// True for JPEG, false for BMP; raises for any other extension.
-bool is_jpeg(std::string_view ext) {
+enum class Format { Jpeg, Bmp };
+
+// The decoder for the extension; raises for an extension without one.
+Format format_for(std::string_view ext) {
   const std::string lower = base::ascii_lower(ext);
-  if (lower == "jpg" || lower == "jpeg") return true;
-  if (lower == "bmp") return false;
+  if (lower == "jpg" || lower == "jpeg") return Format::Jpeg;
+  if (lower == "bmp") return Format::Bmp;
   throw base::Error(base::fill(base::sj("拡張子 .%s の画像形式は処理できません"), ext));
 }
 
@@ -36,6 +39,7 @@ bool is_jpeg(std::string_view ext) {
 class Fd {
  public:
   explicit Fd(int fd) : fd_(fd) {}
+  Fd(Fd&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
   ~Fd() {
     if (fd_ >= 0) ::close(fd_);
   }
@@ -48,15 +52,20 @@ class Fd {
 };
 
 // Only regular files count: a folder or a pipe with a picture's name cannot be opened (and a pipe
-// must not hang the open, hence O_NONBLOCK).
-Bytes read_whole_file(const std::string& path) {
+// must not hang the open, hence O_NONBLOCK). Gives the file's size.
+Fd open_picture_file(const std::string& path, std::uint64_t& size) {
   std::optional<std::string> name = base::cp932_to_bytes(path);
   if (!name || name->find('\0') != std::string::npos) cannot_open(path);
   Fd fd(::open(name->c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
   struct stat st;
   if (fd.get() < 0 || ::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode)) cannot_open(path);
+  size = static_cast<std::uint64_t>(st.st_size);
+  return fd;
+}
+
+Bytes read_whole_file(const Fd& fd, std::uint64_t file_size) {
   Bytes bytes;
-  const std::size_t size = static_cast<std::size_t>(st.st_size);
+  const std::size_t size = static_cast<std::size_t>(file_size);
   bytes.data = make_block<unsigned char>(std::max<std::size_t>(size, 1));
   while (bytes.size < size) {
     ssize_t n = ::read(fd.get(), bytes.data.get() + bytes.size, std::min<std::size_t>(size - bytes.size, 1 << 30));
@@ -73,33 +82,42 @@ Bytes read_whole_file(const std::string& path) {
 Picture::~Picture() = default;
 
 std::unique_ptr<Picture> Picture::Load(const std::string& path_cp932, std::uint64_t max_pixels) {
-  const std::string_view ext = extension(path_cp932);
-  is_jpeg(ext);  // before the file is opened
-  return FromFile(read_whole_file(path_cp932), ext, max_pixels);
+  const Format format = format_for(extension(path_cp932));  // before the file is opened
+  std::uint64_t size = 0;
+  const Fd fd = open_picture_file(path_cp932, size);
+  if (format == Format::Jpeg) return FromJpeg(read_whole_file(fd, size), max_pixels);
+  FileSource file(fd.get(), size);
+  return FromPixels(decode_bmp(file, max_pixels));
 }
 
 std::unique_ptr<Picture> Picture::FromBytes(std::string_view bytes, std::string_view ext, std::uint64_t max_pixels) {
+  if (format_for(ext) == Format::Bmp) {
+    MemorySource file(bytes);
+    return FromPixels(decode_bmp(file, max_pixels));
+  }
   Bytes copy;
   copy.data = make_block<unsigned char>(std::max<std::size_t>(bytes.size(), 1));
   std::memcpy(copy.data.get(), bytes.data(), bytes.size());
   copy.size = bytes.size();
-  return FromFile(std::move(copy), ext, max_pixels);
+  return FromJpeg(std::move(copy), max_pixels);
 }
 
-std::unique_ptr<Picture> Picture::FromFile(Bytes bytes, std::string_view ext, std::uint64_t max_pixels) {
+std::unique_ptr<Picture> Picture::FromJpeg(Bytes bytes, std::uint64_t max_pixels) {
   std::unique_ptr<Picture> p(new Picture);
-  p->jpeg_file_ = is_jpeg(ext);
+  p->jpeg_file_ = true;
   p->max_pixels_ = max_pixels;
-  if (p->jpeg_file_) {
-    const JpegSize size = read_jpeg_header(bytes.data.get(), bytes.size, max_pixels);
-    p->width_ = size.width;
-    p->height_ = size.height;
-    p->jpeg_ = std::move(bytes);
-  } else {
-    p->pixels_ = decode_bmp(bytes.data.get(), bytes.size, max_pixels);
-    p->width_ = p->pixels_.width;
-    p->height_ = p->pixels_.height;
-  }
+  const JpegSize size = read_jpeg_header(bytes.data.get(), bytes.size, max_pixels);
+  p->width_ = size.width;
+  p->height_ = size.height;
+  p->jpeg_ = std::move(bytes);
+  return p;
+}
+
+std::unique_ptr<Picture> Picture::FromPixels(Pixels pixels) {
+  std::unique_ptr<Picture> p(new Picture);
+  p->width_ = pixels.width;
+  p->height_ = pixels.height;
+  p->pixels_ = std::move(pixels);
   return p;
 }
 

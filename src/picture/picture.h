@@ -11,6 +11,7 @@
 
 #include "base/error.h"
 #include "picture/block.h"
+#include "picture/limits.h"
 
 namespace picture {
 
@@ -25,9 +26,6 @@ using Progress = std::function<void(Stage, std::uint8_t percent)>;
 // Milliseconds from any fixed start; the default is the steady clock.
 using Clock = std::function<std::uint64_t()>;
 
-// Pictures above this many pixels (16384 x 16384, 1 GiB of pixels) are refused.
-inline constexpr std::uint64_t kMaxPixels = std::uint64_t{1} << 28;
-
 // A picture file's bytes.
 struct Bytes {
   Block<unsigned char> data;
@@ -37,8 +35,10 @@ struct Bytes {
 class Picture {
  public:
   // Chooses the decoder by the extension of the file's own name (jpg and jpeg, bmp; any case),
-  // before the file is opened. A BMP file is decoded in full here; a JPEG file is read whole and
-  // only its header parsed. Raises base::Error with the failure texts of the picture load.
+  // before the file is opened. A BMP file is decoded in full here, read a window of rows at a
+  // time; a JPEG file is read whole and only its header parsed. A picture beyond the limits of
+  // limits.h is refused with its decoder's message. Raises base::Error with the failure texts of
+  // the picture load.
   static std::unique_ptr<Picture> Load(const std::string& path_cp932, std::uint64_t max_pixels = kMaxPixels);
 
   // The same from bytes in memory; ext is the extension without its dot.
@@ -65,7 +65,8 @@ class Picture {
 
  private:
   Picture() = default;
-  static std::unique_ptr<Picture> FromFile(Bytes bytes, std::string_view ext, std::uint64_t max_pixels);
+  static std::unique_ptr<Picture> FromJpeg(Bytes bytes, std::uint64_t max_pixels);
+  static std::unique_ptr<Picture> FromPixels(Pixels pixels);
 
   bool jpeg_file_ = false;
   int width_ = 0, height_ = 0;

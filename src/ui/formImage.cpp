@@ -24,6 +24,7 @@
 #include "gui/screens.h"
 #include "gui/text.h"
 #include "gui/timer.h"
+#include "picture/picture.h"
 #include "settings/formMain.h"
 #include "ui/formProgress.h"
 
@@ -66,7 +67,7 @@ TImageForm::TImageForm(TMainForm*) : QWidget(nullptr, Qt::Window | Qt::Frameless
     ImageMouseUp(b, p.x(), p.y());
     if (b == Qt::RightButton) PopupAt(QCursor::pos());
   };
-  Image->OnProgress = [this](int stage, std::uint8_t percent) { ImageProgress(stage, percent); };
+  Image->OnProgress = [this](picture::Stage stage, std::uint8_t percent) { ImageProgress(stage, percent); };
 
   MessageLabel = new gui::Label(this);
   MessageLabel->setObjectName(QStringLiteral("MessageLabel"));
@@ -271,18 +272,18 @@ void TImageForm::MessageLabelMouseUp(Qt::MouseButton, int, int) {
   MainForm->FontOptionLabel.Left = MessageLabel->x();
 }
 
-void TImageForm::ImageProgress(int stage, std::uint8_t percent_done) {
+void TImageForm::ImageProgress(picture::Stage stage, std::uint8_t percent_done) {
   switch (stage) {
-    case 0:
+    case picture::Stage::Starting:
       ProgressForm = new TProgressForm(this);
       ProgressForm->setAttribute(Qt::WA_DeleteOnClose);
       ProgressForm->show();
       ProgressForm->SetProgress(0);
       break;
-    case 1:
+    case picture::Stage::Running:
       if (ProgressForm) ProgressForm->SetProgress(percent_done);
       break;
-    case 2:
+    case picture::Stage::Ending:
       if (ProgressForm) {
         ProgressForm->SetProgress(100);
         // Gone from the screen now, even if a failure report follows at once.

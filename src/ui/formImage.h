@@ -16,6 +16,10 @@ class PictureControl;
 class Timer;
 }  // namespace gui
 
+namespace picture {
+enum class Stage;
+}
+
 class TImageForm : public QWidget {
   Q_OBJECT
 
@@ -54,7 +58,7 @@ class TImageForm : public QWidget {
   void MessageLabelMouseDown(Qt::MouseButton button, int x, int y);
   void MessageLabelMouseMove(int x, int y);
   void MessageLabelMouseUp(Qt::MouseButton button, int x, int y);
-  void ImageProgress(int stage, std::uint8_t percent_done);
+  void ImageProgress(picture::Stage stage, std::uint8_t percent_done);
 
   // Controls.
   gui::PictureControl* Image = nullptr;

@@ -5,6 +5,7 @@
 #include "base/cp932.h"
 #include "picture/picture.h"
 #include "support/pictures.h"
+#include "support/test_support.h"
 
 namespace {
 
@@ -54,6 +55,11 @@ const Good kGood[] = {
      2,
      2,
      {0x030201, 0x060504, 0x090807, 0x0C0B0A}},
+    {"info40_24bit_groups_of_four_and_the_rest",
+     {.width = 5, .height = 1, .bpp = 24, .rows = {bytes({1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15})}},
+     5,
+     1,
+     {0x030201, 0x060504, 0x090807, 0x0C0B0A, 0x0F0E0D}},
     {"info40_32bit_ignores_fourth_byte",
      {.width = 1, .height = 2, .bpp = 32, .rows = {bytes({1, 2, 3, 0}), bytes({4, 5, 6, 0x80})}},
      1,
@@ -157,21 +163,26 @@ const Good kGood[] = {
 
 class GoodBmp : public testing::TestWithParam<Good> {};
 
+// From memory and from a file, which is read a window of rows at a time.
 TEST_P(GoodBmp, DecodesPixelForPixel) {
   const Good& c = GetParam();
-  auto pic = picture::Picture::FromBytes(fixtures::make_bmp(c.bmp), "bmp");
-  ASSERT_TRUE(pic->Decoded());
-  ASSERT_EQ(pic->Width(), c.width);
-  ASSERT_EQ(pic->Height(), c.height);
-  int reports = 0;
-  const picture::Pixels& px = pic->Decode([&](picture::Stage, std::uint8_t) { ++reports; });
-  EXPECT_EQ(reports, 0);
-  ASSERT_EQ(px.width, c.width);
-  ASSERT_EQ(px.height, c.height);
-  std::vector<std::uint32_t> got(px.data.get(), px.data.get() + c.width * c.height);
+  testing_support::TempDir dir;
+  testing_support::write_file(dir.file("p.bmp"), fixtures::make_bmp(c.bmp));
   std::vector<std::uint32_t> want;
   for (std::uint32_t v : c.expected) want.push_back(0xFF000000u | v);
-  EXPECT_EQ(got, want);
+  std::unique_ptr<picture::Picture> both[] = {picture::Picture::FromBytes(fixtures::make_bmp(c.bmp), "bmp"),
+                                              picture::Picture::Load(dir.file("p.bmp"))};
+  for (const auto& pic : both) {
+    ASSERT_TRUE(pic->Decoded());
+    ASSERT_EQ(pic->Width(), c.width);
+    ASSERT_EQ(pic->Height(), c.height);
+    int reports = 0;
+    const picture::Pixels& px = pic->Decode([&](picture::Stage, std::uint8_t) { ++reports; });
+    EXPECT_EQ(reports, 0);
+    ASSERT_EQ(px.width, c.width);
+    ASSERT_EQ(px.height, c.height);
+    EXPECT_EQ(std::vector<std::uint32_t>(px.data.get(), px.data.get() + c.width * c.height), want);
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Bmp, GoodBmp, testing::ValuesIn(kGood),

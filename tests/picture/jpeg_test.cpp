@@ -222,15 +222,6 @@ TEST(JpegFailure, ProgressCallbackThatRaisesAbandonsTheDecoding) {
   EXPECT_FALSE(pic->Failed());
 }
 
-std::string with_size(std::string file, int w, int h) {
-  const std::size_t sof = file.find("\xFF\xC0");
-  file[sof + 5] = static_cast<char>(h >> 8);
-  file[sof + 6] = static_cast<char>(h & 0xFF);
-  file[sof + 7] = static_cast<char>(w >> 8);
-  file[sof + 8] = static_cast<char>(w & 0xFF);
-  return file;
-}
-
 struct Rejected {
   const char* name;
   std::string file;
@@ -245,7 +236,7 @@ std::vector<Rejected> rejected() {
       {"empty", "", JERR_INPUT_EMPTY},
       {"not_a_jpeg", "BM not a jpeg at all", JERR_NO_SOI},
       {"start_marker_only", "\xFF\xD8", JERR_NO_IMAGE},
-      {"header_announces_65000_squared", with_size(small, 65000, 65000), JERR_IMAGE_TOO_BIG},
+      {"header_announces_65000_squared", fixtures::with_size(small, 65000, 65000), JERR_IMAGE_TOO_BIG},
       {"over_the_pixel_limit", small, JERR_IMAGE_TOO_BIG, 32 * 24 - 1},
   };
 }

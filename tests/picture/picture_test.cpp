@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 
 #include <filesystem>
+#include <vector>
 
 #include "base/cp932.h"
 #include "support/pictures.h"
@@ -97,6 +98,29 @@ TEST(PictureLoad, LargeBmpDecodesToItsLastPixel) {
   const picture::Pixels& px = pic->Decode(nullptr);
   EXPECT_EQ(px.data[0], 0xFF000000u | (h - 1) % 256 * 0x010101u);
   EXPECT_EQ(px.data[w * h - 1], 0xFF030201u);
+}
+
+// Run-length data read from the file in windows: commands and their bytes straddle the windows' ends.
+TEST(PictureLoad, LargeRunLengthFileDecodesAcrossReadWindows) {
+  TempDir dir;
+  const int w = 1000, h = 200;
+  const std::vector<std::uint32_t> palette = {0x000000, 0x0000FF, 0x00FF00, 0xFF0000, 0xFFFFFF};
+  std::string rle;
+  for (int y = 0; y < h; ++y) {
+    for (int x = 0; x < w; x += 250) {
+      rle += fixtures::bytes({0, 250});  // absolute: 250 indices, even, so no pad byte
+      for (int i = 0; i < 250; ++i) rle += static_cast<char>((x + i + y) % 5);
+    }
+    rle += fixtures::bytes({0, 0});
+  }
+  testing_support::write_file(
+      dir.file("rle.bmp"),
+      fixtures::make_bmp({.width = w, .height = h, .bpp = 8, .compression = 1, .palette = palette, .rle = rle}));
+  auto pic = Picture::Load(dir.file("rle.bmp"));
+  const picture::Pixels& px = pic->Decode(nullptr);
+  for (int y = 0; y < h; ++y)  // bottom-up in the file
+    for (int x = 0; x < w; ++x)
+      ASSERT_EQ(px.data[(h - 1 - y) * w + x], 0xFF000000u | palette[(x + y) % 5]) << x << "," << y;
 }
 
 TEST(PictureLoad, BrokenFileRaisesTheDecodersMessage) {

@@ -110,4 +110,13 @@ std::string make_jpeg(const Jpeg& j, const std::vector<std::uint8_t>& samples) {
   return file;
 }
 
+std::string with_size(std::string file, int width, int height) {
+  const std::size_t sof = file.find("\xFF\xC0");
+  file[sof + 5] = static_cast<char>(height >> 8);
+  file[sof + 6] = static_cast<char>(height & 0xFF);
+  file[sof + 7] = static_cast<char>(width >> 8);
+  file[sof + 8] = static_cast<char>(width & 0xFF);
+  return file;
+}
+
 }  // namespace fixtures

@@ -51,6 +51,9 @@ struct Jpeg {
 // Samples per pixel as the input colour space has them, rows top-down.
 std::string make_jpeg(const Jpeg& j, const std::vector<std::uint8_t>& samples);
 
+// A baseline file with the size in its frame header replaced.
+std::string with_size(std::string file, int width, int height);
+
 // A smooth picture: 3 samples per pixel (R, G, B).
 std::vector<std::uint8_t> gradient(int width, int height);
 

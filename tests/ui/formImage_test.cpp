@@ -18,6 +18,7 @@
 #include "gui/label.h"
 #include "gui/picture_control.h"
 #include "gui/timer.h"
+#include "picture/picture.h"
 #include "platform/paths.h"
 #include "settings/formMain.h"
 #include "support/holder.h"
@@ -322,14 +323,14 @@ TEST_F(PictureWindow, JpegDecodesAtItsFirstDrawWithTheProgressWindow) {
   ASSERT_TRUE(source.save(QString::fromStdString(jpeg), "JPEG"));
   holder.ImageFileName = jpeg;
 
-  std::vector<int> stages;
+  std::vector<picture::Stage> stages;
   QSize progress_size;
   QString progress_caption;
   auto show_stage = form->Image->OnProgress;
-  form->Image->OnProgress = [&](int stage, std::uint8_t percent) {
+  form->Image->OnProgress = [&](picture::Stage stage, std::uint8_t percent) {
     show_stage(stage, percent);
     stages.push_back(stage);
-    if (stage == 0 && ProgressForm) {
+    if (stage == picture::Stage::Starting && ProgressForm) {
       progress_size = ProgressForm->size();
       progress_caption = ProgressForm->windowTitle();
     }
@@ -340,7 +341,7 @@ TEST_F(PictureWindow, JpegDecodesAtItsFirstDrawWithTheProgressWindow) {
   form->show();
   for (int i = 0; i < 50 && !form->Image->Decoded(); ++i) QTest::qWait(10);
   EXPECT_TRUE(form->Image->Decoded());
-  EXPECT_EQ(stages, (std::vector<int>{0, 2}));
+  EXPECT_EQ(stages, (std::vector<picture::Stage>{picture::Stage::Starting, picture::Stage::Ending}));
   EXPECT_EQ(progress_size, QSize(394, 43));
   EXPECT_EQ(progress_caption, QString::fromUtf8("読み込み中..."));
   EXPECT_EQ(ProgressForm, nullptr);
