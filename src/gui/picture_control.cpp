@@ -42,9 +42,18 @@ void PictureControl::DecodeIfNeeded() {
     bool& flag;
     ~Done() { flag = false; }
   } done{decoding_};
-  picture_->Decode([this](picture::Stage stage, std::uint8_t percent) {
-    if (OnProgress) OnProgress(static_cast<int>(stage), percent);
-  });
+  // The end of the session cannot reach the event loop while the decoding holds the
+  // thread: it is looked for at every progress report, and the decoding is abandoned
+  // (the picture stays undecoded) so that the program can save and end at once.
+  struct Abandoned {};
+  try {
+    picture_->Decode([this](picture::Stage stage, std::uint8_t percent) {
+      if (OnProgress) OnProgress(static_cast<int>(stage), percent);
+      if (stage != picture::Stage::Ending && Application::end_of_session_pending()) throw Abandoned{};
+    });
+  } catch (const Abandoned&) {
+    return;
+  }
   update();
 }
 
