@@ -43,14 +43,17 @@ void PictureControl::DecodeIfNeeded() {
     ~Done() { flag = false; }
   } done{decoding_};
   // The end of the session cannot reach the event loop while the decoding holds the
-  // thread: it is looked for at every progress report, and the decoding is abandoned
-  // (the picture stays undecoded) so that the program can save and end at once.
+  // thread: it is looked for before and at every running report, and the decoding is
+  // abandoned (the picture stays undecoded) so that the program can save and end.
+  if (Application::end_of_session_pending()) return;
   struct Abandoned {};
   try {
-    picture_->Decode([this](picture::Stage stage, std::uint8_t percent) {
-      if (OnProgress) OnProgress(static_cast<int>(stage), percent);
-      if (stage != picture::Stage::Ending && Application::end_of_session_pending()) throw Abandoned{};
-    });
+    picture_->Decode(
+        [this](picture::Stage stage, std::uint8_t percent) {
+          if (OnProgress) OnProgress(static_cast<int>(stage), percent);
+          if (stage == picture::Stage::Running && Application::end_of_session_pending()) throw Abandoned{};
+        },
+        DecodeClock);
   } catch (const Abandoned&) {
     return;
   }

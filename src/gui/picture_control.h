@@ -33,6 +33,8 @@ class PictureControl : public QWidget {
   // Decoding progress: stage 0 start, 1 running, 2 end; percent done.
   std::function<void(int stage, std::uint8_t percent)> OnProgress;
   MouseHooks Mouse;
+  // Milliseconds that pace the running reports; the steady clock when empty.
+  std::function<std::uint64_t()> DecodeClock;
 
   // Decodes now if a draw is waiting for it (tests and the first draw use it).
   void DecodeIfNeeded();

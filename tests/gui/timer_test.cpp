@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QTest>
 
 #include "base/cp932.h"
@@ -72,11 +73,30 @@ TEST(Timer, AnErrorInTheTickBecomesTheFailureReport) {
     throw base::Error(sj("ﾌｧｲﾙ x.jpg は開けません"));
   };
   SeenBox seen{};
-  answer_next_box(seen, 100);
-  QTest::qWait(300);
+  answer_next_box(seen);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !seen.caption.isEmpty(); }, 10000));
   EXPECT_EQ(ticks, 1);
   EXPECT_EQ(seen.caption, gui::qstr(gui::Application::title()));
   EXPECT_EQ(seen.text, QString::fromUtf8("ﾌｧｲﾙ x.jpg は開けません."));
   EXPECT_EQ(seen.icon, QMessageBox::Critical);
   EXPECT_EQ(seen.buttons, 1);
+}
+
+TEST(Timer, TicksGoOnWhileAHandlerWaitsInANestedLoop) {
+  // A box opened by a tick runs a nested loop inside that tick's handler.
+  gui::Timer t(nullptr, 10, true);
+  QEventLoop nested;
+  int ticks = 0, inside = -1;
+  t.OnTimer = [&] {
+    if (++ticks == 1) {
+      QTimer::singleShot(10000, &nested, &QEventLoop::quit);  // only if the ticks stop
+      nested.exec();
+      inside = ticks - 1;
+      t.SetEnabled(false);
+    } else if (ticks == 3) {
+      nested.quit();
+    }
+  };
+  ASSERT_TRUE(QTest::qWaitFor([&] { return inside >= 0; }, 15000));
+  EXPECT_EQ(inside, 2);
 }
