@@ -138,6 +138,6 @@ kill -TERM "$pid"
 start=$(date +%s%N)
 wait_for_exit "$pid" 10 || fail "SIGTERM did not end the program"
 took=$((($(date +%s%N) - start) / 1000000))
-((took < 2000)) || fail "SIGTERM during the decoding took $took ms"
+((took < 1000)) || fail "SIGTERM during the decoding took $took ms"
 [[ $(ini_value ウィンドウ 左) == 30 && $(ini_value タイマー 間隔) == 30 ]] || fail "nothing saved at the end of the session"
 echo ok

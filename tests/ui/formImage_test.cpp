@@ -418,7 +418,7 @@ TEST_F(PictureWindow, APendingEndOfTheSessionAbandonsTheDecoding) {
   form->ApplyImage();
 
   // SIGTERM arrives while the decoding holds the thread; every step of the decoding
-  // takes 600 ms by this clock, so each one brings a running report.
+  // takes 600 ms by this clock, so a decoding that went on would report each one.
   std::uint64_t now = 0;
   form->Image->DecodeClock = [&] { return now += 600; };
   std::vector<int> stages;
@@ -430,7 +430,7 @@ TEST_F(PictureWindow, APendingEndOfTheSessionAbandonsTheDecoding) {
   };
   form->Image->DecodeIfNeeded();
   EXPECT_FALSE(form->Image->Decoded());
-  EXPECT_EQ(stages, (std::vector<int>{0, 1, 2}));  // abandoned at the first report
+  EXPECT_EQ(stages, (std::vector<int>{0, 2}));  // abandoned at the next step
   EXPECT_EQ(ProgressForm, nullptr);
   EXPECT_EQ(gui::open_box_count(), 0);  // no failure report
   ASSERT_TRUE(QTest::qWaitFor([] { return gui::Application::session_is_ending(); }, 10000));
