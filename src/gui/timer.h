@@ -25,6 +25,8 @@ class Timer : public QObject {
   void SetInterval(std::int32_t interval);
   // Whether a count is running now (enabled with a positive interval).
   bool Running() const { return timer_.isActive(); }
+  // Milliseconds left of the running count; -1 when none runs.
+  int RemainingMs() const { return timer_.remainingTime(); }
   // Starts the count anew from this moment, if the timer is enabled: the same as
   // disabling and enabling it again.
   void Restart();

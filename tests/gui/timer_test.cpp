@@ -34,18 +34,24 @@ int first_tick_after(gui::Timer& t, int limit_ms, const std::function<void()>& a
 }  // namespace
 
 TEST(Timer, SameValueKeepsTheCountNewValueRestartsIt) {
-  gui::Timer t(nullptr, 300, true);
-  QTest::qWait(200);
-  int at = first_tick_after(t, 1000, [&] {
-    t.SetInterval(300);
-    t.SetEnabled(true);
-  });
-  EXPECT_GE(at, 0);
-  EXPECT_LT(at, 250) << "an unchanged interval restarted the count";
-
-  QTest::qWait(200);
-  at = first_tick_after(t, 1000, [&] { t.SetInterval(301); });
-  EXPECT_GE(at, 280) << "a new interval must start a new count";
+  // What is left of the count tells, whatever the machine's load.
+  gui::Timer t(nullptr, 10000, true);
+  QTest::qWait(50);
+  int left = t.RemainingMs();
+  ASSERT_GE(left, 0);
+  ASSERT_LT(left, 10000);
+  t.SetInterval(10000);
+  t.SetEnabled(true);
+  EXPECT_LE(t.RemainingMs(), left) << "an unchanged value restarted the count";
+  t.SetInterval(10001);
+  EXPECT_GT(t.RemainingMs(), left) << "a new interval must start a new count";
+  QTest::qWait(50);
+  left = t.RemainingMs();
+  t.Restart();
+  EXPECT_GT(t.RemainingMs(), left);
+  t.SetEnabled(false);
+  t.Restart();
+  EXPECT_EQ(t.RemainingMs(), -1) << "a disabled timer restarted";
 }
 
 TEST(Timer, ZeroOrNegativeIntervalNeverTicks) {
@@ -61,7 +67,7 @@ TEST(Timer, DisabledStopsAndEnabledStartsANewCount) {
   gui::Timer t(nullptr, 100, false);
   EXPECT_EQ(first_tick_after(t, 250), -1);
   t.SetEnabled(true);
-  EXPECT_GE(first_tick_after(t, 500), 0);
+  EXPECT_GE(first_tick_after(t, 10000), 0);
 }
 
 TEST(Timer, AnErrorInTheTickBecomesTheFailureReport) {

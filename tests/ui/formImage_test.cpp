@@ -273,8 +273,7 @@ TEST_F(PictureWindow, DroppedFiles) {
   QApplication::sendEvent(form.get(), &enter);
   QDropEvent drop(QPointF(5, 5), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
   QApplication::sendEvent(form.get(), &drop);
-  QTest::qWait(50);
-  EXPECT_EQ(holder.ImageFileName, accepted);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return holder.ImageFileName == accepted; }, 10000));
   EXPECT_FALSE(holder.RandomImage);
   EXPECT_EQ(form->size(), QSize(64, 32));
   EXPECT_FALSE(form->menuImageChange->isEnabled());
@@ -339,8 +338,7 @@ TEST_F(PictureWindow, JpegDecodesAtItsFirstDrawWithTheProgressWindow) {
   EXPECT_EQ(form->size(), QSize(240, 160));  // the header alone gives the size
   EXPECT_FALSE(form->Image->Decoded());
   form->show();
-  for (int i = 0; i < 50 && !form->Image->Decoded(); ++i) QTest::qWait(10);
-  EXPECT_TRUE(form->Image->Decoded());
+  EXPECT_TRUE(QTest::qWaitFor([&] { return form->Image->Decoded(); }, 10000));
   EXPECT_EQ(stages, (std::vector<int>{0, 2}));
   EXPECT_EQ(progress_size, QSize(394, 43));
   EXPECT_EQ(progress_caption, QString::fromUtf8("読み込み中..."));
