@@ -128,7 +128,8 @@ void TImageForm::ApplyImage() {
     Image->LoadFromFile(f.ImageFileName);
     // The size of the label from its last caption and font, before this apply's.
     const int label_w = MessageLabel->width(), label_h = MessageLabel->height();
-    // Height, then width: two resizes, in the order the window system has always seen.
+    // Height, then width, each a resize of its own: whatever watches the size sees the
+    // same two steps every time.
     resize(width(), Image->height());
     resize(Image->width(), height());
     if (MessageLabel->y() >= height()) MessageLabel->move(MessageLabel->x(), height() - label_h);
@@ -150,7 +151,8 @@ void TImageForm::ApplyLabel() { MessageLabel->SetCaption(CurrentMessage()); }
 
 void TImageForm::RestorePositions() {
   const TMainForm& f = *MainForm;
-  // Top, then left, each its own move: the order in which the stored values are read.
+  // Top, then left, each a move of its own: whatever watches the position sees the same
+  // two steps every time.
   move(x(), f.Top);
   move(f.Left, y());
   MessageLabel->move(MessageLabel->x(), f.FontOptionLabel.Top);
