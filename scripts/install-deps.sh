@@ -8,6 +8,7 @@ packages=(
   libjpeg62-turbo-dev libjpeg-turbo-progs
   libgtest-dev googletest
   xvfb xdotool x11-utils imagemagick
+  openbox tint2
   fonts-ipafont-gothic
   clang clang-tidy libclang-rt-14-dev
   util-linux

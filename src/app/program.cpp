@@ -2,7 +2,6 @@
 
 #include <QApplication>
 #include <cstdio>
-#include <cstring>
 #include <iostream>
 
 #include "app/FormCreate.h"
@@ -20,26 +19,38 @@
 
 namespace {
 
-// The window places itself and is dragged by its own code, which Wayland does not
-// allow: use X11 (XWayland there) unless the user chose a platform.
-void PreferX11(int argc, char** argv) {
-  for (int i = 1; i < argc; ++i)
-    if (std::strcmp(argv[i], "-platform") == 0) return;
-  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && !qEnvironmentVariableIsEmpty("DISPLAY"))
+// The window places itself and is dragged by its own code, which native Wayland does
+// not allow: with an X display (XWayland on a Wayland desktop) X11 is used, also when
+// the environment asks every program for Wayland. Another platform named explicitly
+// (offscreen, vnc, ...) stays. False when there is no display to show a window on.
+bool ChooseDisplayPlatform() {
+  const QByteArray chosen = qgetenv("QT_QPA_PLATFORM");
+  const bool x11 = !qEnvironmentVariableIsEmpty("DISPLAY");
+  const bool wayland = !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY");
+  const bool wants_wayland = chosen.startsWith("wayland");
+  if (!chosen.isEmpty() && !wants_wayland && !chosen.startsWith("xcb")) return true;
+  if (x11 && (chosen.isEmpty() || wants_wayland)) {
     qputenv("QT_QPA_PLATFORM", QByteArrayLiteral("xcb"));
+    return true;
+  }
+  return chosen.startsWith("xcb") ? x11 : wayland;
 }
 
 }  // namespace
 
 int run_program(int argc, char** argv) {
   if (auto status = answer_info_option(argc, argv, std::cout)) return *status;
-  PreferX11(argc, argv);
+  if (!ChooseDisplayPlatform()) {
+    std::fputs("pomurika: no display to show the window on (DISPLAY is not set)\n", stderr);
+    return 1;
+  }
   gui::Application app(argc, argv);
   const std::string title = base::sj("ポムリカ for Windows");
 
-  platform::InstanceGuard guard(platform::guard_name(platform::system().executable_path()));
+  const std::string name = platform::guard_name(platform::system().executable_path());
+  platform::InstanceGuard guard(name);
   if (guard.state() == platform::InstanceGuard::State::HeldElsewhere) {
-    gui::Application::activate_running_instance(title);
+    gui::Application::activate_running_instance(name);
     return 0;
   }
   if (guard.state() == platform::InstanceGuard::State::Failed) {
@@ -49,6 +60,7 @@ int run_program(int argc, char** argv) {
   }
 
   app.set_title(title);
+  app.listen_for_activation(name);
   QApplication::setWindowIcon(gui::application_icon());
   gui::install_font_substitutions();
   struct BoxWarnings : WarningSink {
@@ -78,6 +90,7 @@ int run_program(int argc, char** argv) {
   app.run_message_loop();
   MainForm = nullptr;
   SetWarningSink(nullptr);
+  app.close_activation_channel();  // while the guard still says the socket is ours
   guard.release();
   return 0;
 }

@@ -8,12 +8,14 @@
 #include <QApplication>
 #include <QDialog>
 #include <QEventLoop>
+#include <QFile>
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QSessionManager>
 #include <QSocketNotifier>
 #include <QWidget>
 #include <algorithm>
+#include <csignal>
 
 #include "base/error.h"
 #include "gui/message_box.h"
@@ -26,15 +28,20 @@ namespace {
 
 Application* the_app = nullptr;
 std::string app_title;
+std::vector<std::string> app_arguments;
 int signal_fds[2] = {-1, -1};
+volatile std::sig_atomic_t end_signalled = 0;
 
 void on_signal(int) {
   const char b = 1;
   // Only async-signal-safe work here; the event loop does the rest.
+  end_signalled = 1;
   [[maybe_unused]] ssize_t n = write(signal_fds[0], &b, 1);
 }
 
-// Ends a modal loop when its window hides (closed by the user or the window system).
+// Ends a modal loop when its window is closed: a hide by the program (close() hides the
+// window) or the window's destruction. A hide the window system reports on its own, as
+// when the window is minimised, is no close.
 class HideWatcher : public QObject {
  public:
   HideWatcher(QWidget* w, QEventLoop* loop) : w_(w), loop_(loop) { w_->installEventFilter(this); }
@@ -44,7 +51,7 @@ class HideWatcher : public QObject {
 
  protected:
   bool eventFilter(QObject* o, QEvent* e) override {
-    if (o == w_ && (e->type() == QEvent::Hide || e->type() == QEvent::Destroy)) loop_->quit();
+    if (o == w_ && ((e->type() == QEvent::Hide && !e->spontaneous()) || e->type() == QEvent::Destroy)) loop_->quit();
     return false;
   }
 
@@ -55,8 +62,11 @@ class HideWatcher : public QObject {
 
 }  // namespace
 
-Application::Application(int& argc, char** argv) {
-  if (!QCoreApplication::instance()) qt_ = std::make_unique<QApplication>(argc, argv);
+Application::Application(int argc, char** argv) {
+  app_arguments.assign(argv, argv + argc);
+  qt_argv_[0] = argc > 0 ? argv[0] : nullptr;
+  qt_argc_ = qt_argv_[0] ? 1 : 0;
+  if (!QCoreApplication::instance()) qt_ = std::make_unique<QApplication>(qt_argc_, qt_argv_);
   the_app = this;
   // Windows come and go during the modal life; only the end request ends the program.
   QApplication::setQuitOnLastWindowClosed(false);
@@ -85,8 +95,7 @@ Application::~Application() {
     if (fd >= 0) close(fd);
     fd = -1;
   }
-  if (server_) server_->close();
-  server_.reset();
+  close_activation_channel();
   the_app = nullptr;
 }
 
@@ -94,24 +103,34 @@ Application& Application::instance() { return *the_app; }
 
 bool Application::session_is_ending() { return the_app && the_app->session_ending_; }
 
+bool Application::end_of_session_pending() { return end_signalled != 0 || session_is_ending(); }
+
+const std::vector<std::string>& Application::arguments() { return app_arguments; }
+
 const std::string& Application::title() { return app_title; }
 
-QString Application::server_path(const std::string& title_cp932) {
-  return QString::fromStdString(platform::runtime_dir()) + QLatin1Char('/') + qstr(title_cp932);
+void Application::set_title(const std::string& title_cp932) { app_title = title_cp932; }
+
+QString Application::channel_path(const std::string& name_cp932) {
+  const std::string dir = platform::runtime_dir();
+  const auto name = platform::fs_name(name_cp932);
+  if (dir.empty() || !name || name->empty()) return {};
+  // Beside the guard's lock, named like it.
+  return QFile::decodeName(QByteArray::fromStdString(dir + "/" + *name + ".activate"));
 }
 
-void Application::set_title(const std::string& title_cp932) {
-  app_title = title_cp932;
-  const QString path = server_path(title_cp932);
+void Application::listen_for_activation(const std::string& name_cp932) {
+  close_activation_channel();
+  const QString path = channel_path(name_cp932);
+  if (path.isEmpty()) return;
   server_ = std::make_unique<QLocalServer>();
   server_->setSocketOptions(QLocalServer::UserAccessOption);
+  // The caller holds this name's guard, so a socket already there was left by an
+  // instance of ours that was killed.
+  QLocalServer::removeServer(path);
   if (!server_->listen(path)) {
-    // A socket left by an instance that was killed: nobody answers it any more.
-    QLocalSocket probe;
-    probe.connectToServer(path);
-    if (probe.waitForConnected(200)) return;
-    QLocalServer::removeServer(path);
-    if (!server_->listen(path)) return;
+    server_.reset();
+    return;
   }
   connect(server_.get(), &QLocalServer::newConnection, this, [this] {
     while (QLocalSocket* s = server_->nextPendingConnection()) {
@@ -122,9 +141,18 @@ void Application::set_title(const std::string& title_cp932) {
   });
 }
 
-bool Application::activate_running_instance(const std::string& title_cp932) {
+void Application::close_activation_channel() {
+  if (server_) server_->close();  // removes the socket file
+  server_.reset();
+}
+
+bool Application::activate_running_instance(const std::string& name_cp932) {
+  const QString path = channel_path(name_cp932);
+  if (path.isEmpty()) return false;
   QLocalSocket socket;
-  socket.connectToServer(server_path(title_cp932));
+  // An instance whose thread is busy (a long decoding) still takes the connection: the
+  // kernel queues it, and the instance comes forward once its event loop runs again.
+  socket.connectToServer(path);
   if (!socket.waitForConnected(1000)) return false;
   socket.write("activate\n");
   socket.waitForBytesWritten(1000);
@@ -135,6 +163,7 @@ bool Application::activate_running_instance(const std::string& title_cp932) {
 void Application::clear_end_request() {
   terminated_ = false;
   session_ending_ = false;
+  end_signalled = 0;
 }
 
 void Application::terminate() {

@@ -1,5 +1,5 @@
 // The application object: the title, the end request, modal runs, the activation
-// channel between instances, and the end of the user's session.
+// channel between instances, the command line, and the end of the user's session.
 #pragma once
 
 #include <QObject>
@@ -23,17 +23,33 @@ class Application : public QObject {
 
  public:
   // Creates the Qt application unless one exists; there is one Application per process.
-  Application(int& argc, char** argv);
+  // The arguments are kept as the process got them; Qt sees only the program's name, so
+  // it acts on none of its own options (-style, -reverse, -display, ...).
+  Application(int argc, char** argv);
   ~Application() override;
 
   static Application& instance();
   // True once the session ends: boxes are no longer shown then.
   static bool session_is_ending();
+  // True as soon as the end of the session has been asked for, even while work that
+  // holds the thread keeps the event loop from seeing it yet (a long decoding polls it).
+  static bool end_of_session_pending();
 
-  // The application title (CP932): the caption of failure reports and the name under
-  // which a second start finds this instance. Setting it starts listening for that.
+  // The process's own arguments, bytes as given, the program's name first.
+  static const std::vector<std::string>& arguments();
+
+  // The application title (CP932): the caption of failure reports and of the window.
   static const std::string& title();
   void set_title(const std::string& title_cp932);
+
+  // The activation channel: a second start of the executable named name (its guard
+  // name, CP932) asks this instance to come to the front through it. Call only while
+  // holding that name's guard: a socket found there is then a stale one of our own and
+  // is replaced. Copies under other names have channels of their own.
+  void listen_for_activation(const std::string& name_cp932);
+  // Stops listening and removes the socket; call before giving the guard up, so the
+  // socket removed is never a later instance's.
+  void close_activation_channel();
 
   // The end request: every modal run ends as soon as it sees it, and it stays seen.
   void terminate();
@@ -41,19 +57,21 @@ class Application : public QObject {
   // Forgets the end request, so that one test process can run several lives.
   void clear_end_request();
 
-  // Shows w and runs its modal loop until w hides or the end request is seen.
+  // Shows w and runs its modal loop until w is closed (the program or the window system
+  // hides it; minimising does not count) or the end request is seen.
   // Returns mrCancel when the end request ended it, mrNone otherwise.
   int run_modal(QWidget* w);
 
   // The application's own message loop; returns at once after the end request.
   void run_message_loop();
 
-  // Second start: asks the instance titled title to come to the front. False when no
-  // instance answers.
-  static bool activate_running_instance(const std::string& title_cp932);
+  // Second start: asks the instance of the executable named name to come to the front.
+  // False when no instance answers.
+  static bool activate_running_instance(const std::string& name_cp932);
 
-  // Where the activation socket for a title lives (for tests).
-  static QString server_path(const std::string& title_cp932);
+  // Where the activation socket for an executable name lives: the per-user runtime
+  // folder. Empty when the name has no file-system form or there is no such folder.
+  static QString channel_path(const std::string& name_cp932);
 
  signals:
   // Another start asked this instance to come to the front.
@@ -68,6 +86,8 @@ class Application : public QObject {
   void on_signal_pipe();
   void end_session();
 
+  int qt_argc_ = 1;
+  char* qt_argv_[2] = {nullptr, nullptr};
   std::unique_ptr<QApplication> qt_;
   std::unique_ptr<QLocalServer> server_;
   std::unique_ptr<QSocketNotifier> signal_notifier_;

@@ -6,6 +6,7 @@
 #include <QPainter>
 #include <QPointer>
 #include <QScreen>
+#include <chrono>
 
 #include "gui/application.h"
 #include "gui/busy.h"
@@ -42,9 +43,28 @@ void PictureControl::decode_if_needed() {
     bool& flag;
     ~Done() { flag = false; }
   } done{decoding_};
-  picture_->Decode([this](picture::Stage stage, std::uint8_t percent) {
-    if (OnProgress) OnProgress(stage, percent);
-  });
+  // The end of the session cannot reach the event loop while the decoding holds the
+  // thread: it is looked for before and at every step of the decoding (the decoder reads
+  // the clock at each one), and the decoding is abandoned, the picture left undecoded,
+  // so that the program can save and end at once.
+  if (Application::end_of_session_pending()) return;
+  struct Abandoned {};
+  auto clock = [this]() -> std::uint64_t {
+    if (Application::end_of_session_pending()) throw Abandoned{};
+    if (DecodeClock) return DecodeClock();
+    return static_cast<std::uint64_t>(
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+            .count());
+  };
+  try {
+    picture_->Decode(
+        [this](picture::Stage stage, std::uint8_t percent) {
+          if (OnProgress) OnProgress(stage, percent);
+        },
+        clock);
+  } catch (const Abandoned&) {
+    return;
+  }
   update();
 }
 

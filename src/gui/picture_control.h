@@ -34,6 +34,8 @@ class PictureControl : public QWidget {
   // Decoding progress: the stage and the percent done.
   std::function<void(picture::Stage stage, std::uint8_t percent)> OnProgress;
   MouseHooks Mouse;
+  // Milliseconds that pace the running reports; the steady clock when empty.
+  std::function<std::uint64_t()> DecodeClock;
 
   // Decodes now if a draw is waiting for it (tests and the first draw use it).
   void decode_if_needed();

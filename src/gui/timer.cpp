@@ -2,7 +2,6 @@
 
 #include <QPointer>
 
-#include "gui/application.h"
 #include "gui/busy.h"
 
 namespace gui {
@@ -10,21 +9,7 @@ namespace gui {
 Timer::Timer(QObject* parent, std::int32_t interval, bool enabled)
     : QObject(parent), enabled_(enabled), interval_(interval) {
   timer_.setTimerType(Qt::PreciseTimer);
-  connect(&timer_, &QTimer::timeout, this, [this] {
-    if (busy()) {
-      // Held until the decoding is over, then delivered once.
-      if (!held_) {
-        held_ = true;
-        post([self = QPointer<Timer>(this)] {
-          if (!self) return;
-          self->held_ = false;
-          if (self->running() && self->OnTimer) self->OnTimer();
-        });
-      }
-      return;
-    }
-    if (OnTimer) guarded(OnTimer);
-  });
+  connect(&timer_, &QTimer::timeout, this, &Timer::tick);
   restart();
 }
 
@@ -41,8 +26,21 @@ void Timer::SetInterval(std::int32_t interval) {
 }
 
 void Timer::restart() {
+  ++count_;
   timer_.stop();
   if (enabled_ && interval_ > 0) timer_.start(interval_);
+}
+
+void Timer::tick() {
+  if (waiting_ == count_) return;
+  waiting_ = count_;
+  // Posted, so this callback returns at once; a decoding in progress holds it back until
+  // it is over.
+  post([self = QPointer<Timer>(this), count = count_] {
+    if (!self) return;
+    if (self->waiting_ == count) self->waiting_ = ~std::uint64_t{0};
+    if (self->count_ == count && self->running() && self->OnTimer) self->OnTimer();
+  });
 }
 
 }  // namespace gui

@@ -9,6 +9,7 @@
 #include <QMenu>
 #include <QMimeData>
 #include <QMouseEvent>
+#include <QMoveEvent>
 #include <QPainter>
 #include <QUrl>
 
@@ -25,6 +26,7 @@
 #include "gui/text.h"
 #include "gui/timer.h"
 #include "picture/picture.h"
+#include "platform/paths.h"
 #include "settings/formMain.h"
 #include "ui/formProgress.h"
 
@@ -93,6 +95,8 @@ TImageForm::TImageForm(TMainForm*) : QWidget(nullptr, Qt::Window | Qt::Frameless
   connect(menuImageChange, &QAction::triggered, this, [this] { gui::guarded([this] { menuImageChangeClick(); }); });
   connect(menuExit, &QAction::triggered, this, [this] { gui::guarded([this] { menuExitClick(); }); });
 
+  // The start-up work waits for the first tick: the modal run has begun by then and the
+  // window is on screen, so the boxes it may open have a loop to run in.
   Timer = new gui::Timer(this, 1, true);
   Timer->OnTimer = [this] { TimerTimer(); };
   ApplyLTimer = new gui::Timer(this, 50000, false);
@@ -108,6 +112,7 @@ TImageForm::~TImageForm() {
 int TImageForm::ShowModal() { return gui::Application::instance().run_modal(this); }
 
 void TImageForm::BringToFront() {
+  // Raising alone leaves a minimised window minimised.
   if (isMinimized()) showNormal();
   raise();
   activateWindow();
@@ -125,6 +130,8 @@ void TImageForm::ApplyImage() {
     Image->LoadFromFile(f.ImageFileName);
     // The size of the label from its last caption and font, before this apply's.
     const int label_w = MessageLabel->width(), label_h = MessageLabel->height();
+    // Height, then width, each a resize of its own: whatever watches the size sees the
+    // same two steps every time.
     resize(width(), Image->height());
     resize(Image->width(), height());
     if (MessageLabel->y() >= height()) MessageLabel->move(MessageLabel->x(), height() - label_h);
@@ -146,6 +153,8 @@ void TImageForm::ApplyLabel() { MessageLabel->SetCaption(CurrentMessage()); }
 
 void TImageForm::RestorePositions() {
   const TMainForm& f = *MainForm;
+  // Top, then left, each a move of its own: whatever watches the position sees the same
+  // two steps every time.
   move(x(), f.Top);
   move(f.Left, y());
   MessageLabel->move(MessageLabel->x(), f.FontOptionLabel.Top);
@@ -181,11 +190,11 @@ void TImageForm::TimerTimer() {
   KeepWithinReach();
   ImageDragging = false;
   LabelDragging = false;
-  const QStringList args = QCoreApplication::arguments();
+  const auto& args = gui::Application::arguments();
   if (args.size() > 1) {
     // A name with wildcard characters would be searched as a pattern and could stand
     // for another file: such a name is taken as it is.
-    std::string path = gui::file_name(args[1]);
+    std::string path = ArgumentName(args[1]);
     if (path.find_first_of("*?") == std::string::npos) path = ExpandLongFileName(path);
     if (IsPictureFileName(path)) {
       MainForm->ImageFileName = path;
@@ -214,8 +223,9 @@ void TImageForm::menuOptionClick() {
 
 void TImageForm::menuImageChangeClick() {
   ApplyImage();
-  ApplyITimer->SetEnabled(!MainForm->AutoChange);
+  // The next automatic change comes one full interval after this command.
   ApplyITimer->SetEnabled(MainForm->AutoChange);
+  ApplyITimer->restart();
 }
 
 void TImageForm::menuExitClick() {
@@ -297,9 +307,14 @@ void TImageForm::ImageProgress(picture::Stage stage, std::uint8_t percent_done) 
   }
 }
 
+std::string ArgumentName(const std::string& argument) { return platform::system_name(argument); }
+
 std::string DroppedFileName(const QString& local_path) {
   std::string name = gui::file_name(local_path);
-  if (name.size() > 255) name.resize(255);
+  // Cut between characters: half a double-byte character would name no file at all.
+  std::size_t end = 0;
+  while (end < name.size() && end + base::char_size(name, end) <= 255) end += base::char_size(name, end);
+  name.resize(end);
   return name;
 }
 
@@ -325,6 +340,16 @@ void TImageForm::paintEvent(QPaintEvent* e) {
   if (Image->Decoded()) face -= Image->geometry();
   QPainter painter(this);
   for (const QRect& r : face) painter.fillRect(r, palette().color(QPalette::Button));
+}
+
+void TImageForm::moveEvent(QMoveEvent* e) {
+  // Only what lies on a screen is painted; what a move brings onto the screen has never
+  // been painted, so it is painted now (the picture control below it with it).
+  const QPoint shift = e->pos() - e->oldPos();
+  const QRegion before = QRegion(gui::visible_part(this, rect().translated(-shift)).translated(shift));
+  const QRegion now = QRegion(gui::visible_part(this, rect()));
+  const QRegion uncovered = now - before;
+  if (!uncovered.isEmpty()) update(uncovered);
 }
 
 void TImageForm::mouseReleaseEvent(QMouseEvent* e) {

@@ -79,6 +79,7 @@ class TImageForm : public QWidget {
  protected:
   void closeEvent(QCloseEvent* e) override;
   void paintEvent(QPaintEvent* e) override;
+  void moveEvent(QMoveEvent* e) override;
   void mouseReleaseEvent(QMouseEvent* e) override;
   void dragEnterEvent(QDragEnterEvent* e) override;
   void dropEvent(QDropEvent* e) override;
@@ -96,6 +97,9 @@ extern bool ImageDragging;
 extern bool LabelDragging;
 extern std::int32_t GrabX;
 extern std::int32_t GrabY;
+
+// A command-line argument (the file system's bytes) as the system names it.
+std::string ArgumentName(const std::string& argument);
 
 // The dropped name as the system reads it: CP932, at most 255 bytes.
 std::string DroppedFileName(const QString& local_path);

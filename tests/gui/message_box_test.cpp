@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QTest>
+#include <algorithm>
 
 #include "base/cp932.h"
 #include "gui/timer.h"
@@ -27,25 +28,22 @@ TEST(MessageBox, WarningAndErrorKinds) {
 }
 
 TEST(MessageBox, ARepeatIsHeldBackWhileItsBoxIsOpen) {
-  // Two timers failing alike: the second keeps ticking inside the first one's box.
+  // Two timers failing alike: both keep ticking inside the first one's box, and every
+  // attempt after the first finds that one box open and opens none of its own.
   gui::Timer first(nullptr, 10, true), second(nullptr, 20, true);
   int attempts = 0, most_open = 0;
   auto fail = [&] {
-    ++attempts;
+    most_open = std::max(most_open, gui::open_box_count());
+    if (++attempts > 5) {
+      first.SetEnabled(false);
+      second.SetEnabled(false);
+      gui::close_all_boxes();
+      return;
+    }
     gui::warning_box(sj("読み込む画像がありません。"));
   };
-  QTimer watch;
-  QObject::connect(&watch, &QTimer::timeout, [&] { most_open = std::max(most_open, gui::open_box_count()); });
-  watch.start(5);
   first.OnTimer = fail;
   second.OnTimer = fail;
-  QTimer::singleShot(300, [&] {
-    first.SetEnabled(false);
-    second.SetEnabled(false);
-    gui::close_all_boxes();
-  });
-  QTest::qWait(400);
-  EXPECT_GT(attempts, 3);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return attempts > 5 && gui::open_box_count() == 0; }, 20000));
   EXPECT_EQ(most_open, 1);
-  EXPECT_EQ(gui::open_box_count(), 0);
 }

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QTest>
 
 #include "base/cp932.h"
@@ -33,18 +34,24 @@ int first_tick_after(gui::Timer& t, int limit_ms, const std::function<void()>& a
 }  // namespace
 
 TEST(Timer, SameValueKeepsTheCountNewValueRestartsIt) {
-  gui::Timer t(nullptr, 300, true);
-  QTest::qWait(200);
-  int at = first_tick_after(t, 1000, [&] {
-    t.SetInterval(300);
-    t.SetEnabled(true);
-  });
-  EXPECT_GE(at, 0);
-  EXPECT_LT(at, 250) << "an unchanged interval restarted the count";
-
-  QTest::qWait(200);
-  at = first_tick_after(t, 1000, [&] { t.SetInterval(301); });
-  EXPECT_GE(at, 280) << "a new interval must start a new count";
+  // What is left of the count tells, whatever the machine's load.
+  gui::Timer t(nullptr, 10000, true);
+  QTest::qWait(50);
+  int left = t.remaining_ms();
+  ASSERT_GE(left, 0);
+  ASSERT_LT(left, 10000);
+  t.SetInterval(10000);
+  t.SetEnabled(true);
+  EXPECT_LE(t.remaining_ms(), left) << "an unchanged value restarted the count";
+  t.SetInterval(10001);
+  EXPECT_GT(t.remaining_ms(), left) << "a new interval must start a new count";
+  QTest::qWait(50);
+  left = t.remaining_ms();
+  t.restart();
+  EXPECT_GT(t.remaining_ms(), left);
+  t.SetEnabled(false);
+  t.restart();
+  EXPECT_EQ(t.remaining_ms(), -1) << "a disabled timer restarted";
 }
 
 TEST(Timer, ZeroOrNegativeIntervalNeverTicks) {
@@ -60,7 +67,7 @@ TEST(Timer, DisabledStopsAndEnabledStartsANewCount) {
   gui::Timer t(nullptr, 100, false);
   EXPECT_EQ(first_tick_after(t, 250), -1);
   t.SetEnabled(true);
-  EXPECT_GE(first_tick_after(t, 500), 0);
+  EXPECT_GE(first_tick_after(t, 10000), 0);
 }
 
 TEST(Timer, AnErrorInTheTickBecomesTheFailureReport) {
@@ -72,11 +79,30 @@ TEST(Timer, AnErrorInTheTickBecomesTheFailureReport) {
     throw base::Error(sj("ﾌｧｲﾙ x.jpg は開けません"));
   };
   SeenBox seen{};
-  answer_next_box(seen, 100);
-  QTest::qWait(300);
+  answer_next_box(seen);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !seen.caption.isEmpty(); }, 10000));
   EXPECT_EQ(ticks, 1);
   EXPECT_EQ(seen.caption, gui::qstr(gui::Application::title()));
   EXPECT_EQ(seen.text, QString::fromUtf8("ﾌｧｲﾙ x.jpg は開けません."));
   EXPECT_EQ(seen.icon, QMessageBox::Critical);
   EXPECT_EQ(seen.buttons, 1);
+}
+
+TEST(Timer, TicksGoOnWhileAHandlerWaitsInANestedLoop) {
+  // A box opened by a tick runs a nested loop inside that tick's handler.
+  gui::Timer t(nullptr, 10, true);
+  QEventLoop nested;
+  int ticks = 0, inside = -1;
+  t.OnTimer = [&] {
+    if (++ticks == 1) {
+      QTimer::singleShot(10000, &nested, &QEventLoop::quit);  // only if the ticks stop
+      nested.exec();
+      inside = ticks - 1;
+      t.SetEnabled(false);
+    } else if (ticks == 3) {
+      nested.quit();
+    }
+  };
+  ASSERT_TRUE(QTest::qWaitFor([&] { return inside >= 0; }, 15000));
+  EXPECT_EQ(inside, 2);
 }

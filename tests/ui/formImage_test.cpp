@@ -8,14 +8,19 @@
 #include <QMenu>
 #include <QMessageBox>
 #include <QMimeData>
+#include <QPaintEvent>
+#include <QScreen>
 #include <QTest>
 #include <QTimer>
 #include <QUrl>
+#include <csignal>
 
 #include "base/cp932.h"
 #include "base/error.h"
 #include "core/unitCommon.h"
+#include "gui/application.h"
 #include "gui/label.h"
+#include "gui/message_box.h"
 #include "gui/picture_control.h"
 #include "gui/timer.h"
 #include "picture/picture.h"
@@ -271,8 +276,7 @@ TEST_F(PictureWindow, DroppedFiles) {
   QApplication::sendEvent(form.get(), &enter);
   QDropEvent drop(QPointF(5, 5), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
   QApplication::sendEvent(form.get(), &drop);
-  QTest::qWait(50);
-  EXPECT_EQ(holder.ImageFileName, accepted);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return holder.ImageFileName == accepted; }, 10000));
   EXPECT_FALSE(holder.RandomImage);
   EXPECT_EQ(form->size(), QSize(64, 32));
   EXPECT_FALSE(form->menuImageChange->isEnabled());
@@ -339,8 +343,7 @@ TEST_F(PictureWindow, JpegDecodesAtItsFirstDrawWithTheProgressWindow) {
   EXPECT_EQ(form->size(), QSize(240, 160));  // the header alone gives the size
   EXPECT_FALSE(form->Image->Decoded());
   form->show();
-  for (int i = 0; i < 50 && !form->Image->Decoded(); ++i) QTest::qWait(10);
-  EXPECT_TRUE(form->Image->Decoded());
+  EXPECT_TRUE(QTest::qWaitFor([&] { return form->Image->Decoded(); }, 10000));
   EXPECT_EQ(stages, (std::vector<picture::Stage>{picture::Stage::Starting, picture::Stage::Ending}));
   EXPECT_EQ(progress_size, QSize(394, 43));
   EXPECT_EQ(progress_caption, QString::fromUtf8("読み込み中..."));
@@ -352,4 +355,87 @@ TEST_F(PictureWindow, JpegDecodesAtItsFirstDrawWithTheProgressWindow) {
   QTest::qWait(50);
   EXPECT_TRUE(stages.empty());  // a bitmap reports no progress
   EXPECT_EQ(form->grab().toImage().pixelColor(5, 5), QColor(0x80, 0x80, 0x80));
+}
+
+TEST_F(PictureWindow, ThePictureChangeGoesOnBehindItsOwnFailureReport) {
+  holder.RandomImage = true;
+  holder.AutoChange = true;
+  const std::string file = picture("only.bmp", 50, 40);
+  form->ApplyImage();
+  ASSERT_EQ(form->size(), QSize(50, 40));
+  form->ApplyITimer->SetInterval(20);  // failed applies leave the timers alone
+  testing_support::write_file(file, "BMbroken");
+
+  // The first failing tick opens the failure report; while it stays open later ticks
+  // still run the apply: the repeats show no box, and once the file is whole again the
+  // new picture comes up behind the box.
+  int behind_box = 0;
+  bool changed_behind_box = false;
+  form->ApplyITimer->OnTimer = [&] {
+    if (gui::open_box_count() > 0 && ++behind_box == 3) testing_support::write_file(file, fixtures::grey_bmp(70, 60));
+    form->ApplyITimerTimer();
+    if (form->size() == QSize(70, 60) && gui::open_box_count() == 1) {
+      changed_behind_box = true;
+      form->ApplyITimer->SetEnabled(false);
+      gui::close_all_boxes();
+    }
+  };
+  ASSERT_TRUE(QTest::qWaitFor([&] { return changed_behind_box && gui::open_box_count() == 0; }, 20000));
+  EXPECT_GE(behind_box, 3);
+}
+
+TEST_F(PictureWindow, AMovePaintsWhatComesOntoTheScreen) {
+  // A picture larger than the screen is painted only where it can be seen; a move
+  // up and left brings a strip on the right and one at the bottom onto the screen.
+  const QRect screen = QGuiApplication::primaryScreen()->geometry();
+  holder.ImageFileName = picture("big.bmp", screen.width() + 300, screen.height() + 200);
+  form->ApplyImage();
+  form->move(screen.topLeft());
+  form->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
+  QTest::qWait(50);
+
+  struct PaintRecorder : QObject {
+    QRegion painted;
+    bool eventFilter(QObject*, QEvent* e) override {
+      if (e->type() == QEvent::Paint) painted += static_cast<QPaintEvent*>(e)->region();
+      return false;
+    }
+  } recorder;
+  form->installEventFilter(&recorder);
+  form->Image->installEventFilter(&recorder);  // at 0,0: the same coordinates
+  form->move(screen.topLeft() - QPoint(200, 150));
+  const QRegion uncovered =
+      QRegion(QRect(200, 150, screen.width(), screen.height())) - QRect(0, 0, screen.width(), screen.height());
+  EXPECT_TRUE(QTest::qWaitFor([&] { return (uncovered - recorder.painted).isEmpty(); }, 5000))
+      << "unpainted: " << (uncovered - recorder.painted).boundingRect().width() << "x"
+      << (uncovered - recorder.painted).boundingRect().height();
+}
+
+TEST_F(PictureWindow, APendingEndOfTheSessionAbandonsTheDecoding) {
+  QImage source(240, 160, QImage::Format_RGB32);
+  source.fill(QColor(10, 200, 30));
+  const std::string jpeg = dir.file("p.jpg");
+  ASSERT_TRUE(source.save(QString::fromStdString(jpeg), "JPEG"));
+  holder.ImageFileName = jpeg;
+  form->ApplyImage();
+
+  // SIGTERM arrives while the decoding holds the thread; every step of the decoding
+  // takes 600 ms by this clock, so a decoding that went on would report each one.
+  std::uint64_t now = 0;
+  form->Image->DecodeClock = [&] { return now += 600; };
+  std::vector<picture::Stage> stages;
+  auto show_stage = form->Image->OnProgress;
+  form->Image->OnProgress = [&](picture::Stage stage, std::uint8_t percent) {
+    show_stage(stage, percent);
+    stages.push_back(stage);
+    if (stage == picture::Stage::Starting) raise(SIGTERM);
+  };
+  form->Image->decode_if_needed();
+  EXPECT_FALSE(form->Image->Decoded());
+  EXPECT_EQ(stages, (std::vector<picture::Stage>{picture::Stage::Starting, picture::Stage::Ending}));  // abandoned at the next step
+  EXPECT_EQ(ProgressForm, nullptr);
+  EXPECT_EQ(gui::open_box_count(), 0);  // no failure report
+  ASSERT_TRUE(QTest::qWaitFor([] { return gui::Application::session_is_ending(); }, 10000));
+  gui::Application::instance().clear_end_request();
 }

@@ -1,0 +1,143 @@
+#!/usr/bin/env bash
+# The program on a desktop with a window manager and a task bar: minimised it keeps
+# running and a second start brings it back on top; two copies under different names
+# each keep their own activation channel; a drag of a picture larger than the screen
+# leaves nothing unpainted; SIGTERM during a long decoding ends it at once, with the
+# save; Qt acts on none of its own options; without a display it says so and fails.
+set -euo pipefail
+exe=$1
+root=$(cd "$(dirname "$0")/../.." && pwd)
+source "$root/tests/e2e/harness.bash"
+
+e2e_setup "$exe"
+
+# --- no display at all: one line, a failing status, no core dump ---
+status=0
+env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM "$work/app/pomurika" >"$work/out" 2>"$work/err" || status=$?
+[[ $status == 1 ]] || fail "without a display the status is $status, not 1"
+[[ $(wc -l <"$work/err") == 1 ]] || fail "without a display: $(cat "$work/err")"
+
+openbox >/dev/null 2>&1 &
+add_cleanup "kill $! 2>/dev/null"
+for i in $(seq 100); do
+  xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && break
+  sleep 0.1
+done
+tint2 >/dev/null 2>&1 &
+add_cleanup "kill $! 2>/dev/null"
+
+mkdir "$work/pics"
+convert -size 300x200 xc:'#336699' "BMP3:$work/pics/a.bmp"
+convert -size 100x50 xc:'#996633' "BMP3:$work/pics/b.bmp"
+
+# Is window $1 mapped and viewable; is window $1 stacked above window $2.
+viewable() { xwininfo -id "$1" | grep -q 'Map State: IsViewable'; }
+above() {
+  local list
+  list=$(xprop -root _NET_CLIENT_LIST_STACKING | sed 's/.*# //; s/, /\n/g')
+  (($(grep -n -x "$(printf '0x%x' "$1")" <<<"$list" | cut -d: -f1) > $(grep -n -x "$(printf '0x%x' "$2")" <<<"$list" | cut -d: -f1)))
+}
+wait_until() {
+  local limit=$1 i
+  shift
+  for i in $(seq $((limit * 10))); do
+    "$@" && return 0
+    sleep 0.1
+  done
+  return 1
+}
+
+# --- two copies; the first started with Qt options, which it must not act on ---
+write_ini '[画像]' "ファイル名=$work/pics/a.bmp" '指定=0' '[ウィンドウ]' '左=100' '上=80'
+cp "$work/app/pomurika.INI" "$work/app/pomurika2.INI"
+cp "$work/app/pomurika" "$work/app/pomurika2"
+start_program -display :987 -reverse "$work/pics/b.bmp"
+first=$pid first_win=$win
+sleep 0.5
+read -r x y w h < <(geometry "$first_win")
+[[ "$w x $h" == "300 x 200" ]] || fail "the first argument is not the first argument: window ${w}x${h}"
+
+# The second copy asks for Wayland, which the program does not use while X is there.
+QT_QPA_PLATFORM=wayland "$work/app/pomurika2" &
+second=$!
+add_cleanup "kill $second 2>/dev/null"
+second_win=$(wait_for_window "$second") || fail "the second copy showed no window"
+sleep 0.5
+
+# --- minimised, the first copy keeps running; a second start brings it back on top ---
+xdotool windowminimize --sync "$first_win"
+wait_until 5 bash -c "xwininfo -id $first_win | grep -q IsUnMapped" || fail "the window was not minimised"
+sleep 1
+kill -0 "$first" 2>/dev/null || fail "minimising ended the program"
+"$work/app/pomurika"
+wait_until 5 viewable "$first_win" || fail "a second start did not bring the minimised window back"
+wait_until 5 above "$first_win" "$second_win" || fail "the window came back below the other copy"
+
+# --- ending the first copy leaves the second one's channel alone ---
+exit_through_menu "$first_win"
+wait_for_exit "$first" 10 || fail "the exit command did not end the program"
+xdotool windowminimize --sync "$second_win"
+wait_until 5 bash -c "xwininfo -id $second_win | grep -q IsUnMapped" || fail "the second copy was not minimised"
+"$work/app/pomurika2"
+wait_until 5 viewable "$second_win" || fail "a second start of the other copy did not bring it back"
+exit_through_menu "$second_win"
+wait_for_exit "$second" 10 || fail "the exit command did not end the second copy"
+
+# --- a picture larger than the screen dragged up and left: nothing stays black ---
+convert -size 1600x1200 xc:'#336699' "BMP3:$work/pics/big.bmp"
+write_ini '[画像]' "ファイル名=$work/pics/big.bmp" '指定=0' '[ラベル]' '左=0' '上=0' '[ウィンドウ]' '左=0' '上=0'
+start_program
+sleep 0.5
+xdotool mousemove 600 500 mousedown 1
+for s in 1 2 3 4 5; do
+  xdotool mousemove_relative -- -40 -30
+  sleep 0.1
+done
+xdotool mouseup 1
+sleep 0.5
+read -r x y w h < <(geometry "$win")
+[[ "$x $y" == "-200 -150" ]] || fail "window at $x,$y after the drag, not -200,-150"
+# Above the task bar at the bottom.
+import -window root -crop 1280x900+0+0 +repage "$work/shot.png"
+black=$(convert "$work/shot.png" -format %c histogram:info:- | awk '/#000000/{print $1 + 0}')
+[[ ${black:-0} == 0 ]] || fail "$black black pixels after the drag"
+
+# --- SIGTERM during a long decoding: the program saves and ends at once ---
+# A small progressive JPEG whose header declares 8192 x 8192 pixels.
+convert -size 64x64 plasma:fractal -interlace JPEG -quality 90 "$work/pics/long.jpg"
+sof=$(LC_ALL=C grep -obUaP '\xFF\xC2' "$work/pics/long.jpg" | head -n1 | cut -d: -f1)
+printf '\x20\x00\x20\x00' | dd of="$work/pics/long.jpg" bs=1 seek=$((sof + 5)) conv=notrunc status=none
+exit_through_menu "$win"
+wait_for_exit "$pid" 10 || fail "the exit command did not end the program"
+write_ini '[画像]' "ファイル名=$work/pics/long.jpg" '指定=0' '[ウィンドウ]' '左=30' '上=40'
+decoding() { xdotool search --all --onlyvisible --pid "$pid" --name '読み込み中' >/dev/null; }
+
+# A second start while the decoding holds the thread, with another window over the
+# picture: once the decoding is over, the picture window comes to the front.
+start_program
+wait_until 20 decoding || fail "no progress window"
+xmessage -geometry 200x100+40+50 cover &
+cover=$!
+add_cleanup "kill $cover 2>/dev/null"
+cover_win=$(wait_until 10 xdotool search --onlyvisible --classname xmessage | head -n1)
+[[ -n "$cover_win" ]] || fail "no cover window"
+wait_until 5 above "$cover_win" "$win" || fail "the cover window is not on top"
+"$work/app/pomurika"
+wait_until 60 bash -c "! xdotool search --all --onlyvisible --pid $pid --name '読み込み中' >/dev/null" || fail "the decoding never ended"
+wait_until 5 above "$win" "$cover_win" || fail "a second start during the decoding did not bring the window forward"
+kill "$cover"
+exit_through_menu "$win"
+wait_for_exit "$pid" 10 || fail "the exit command did not end the program"
+
+# SIGTERM during the decoding.
+write_ini '[画像]' "ファイル名=$work/pics/long.jpg" '指定=0' '[ウィンドウ]' '左=30' '上=40'
+start_program
+wait_until 20 decoding || fail "no progress window"
+sleep 1
+kill -TERM "$pid"
+start=$(date +%s%N)
+wait_for_exit "$pid" 10 || fail "SIGTERM did not end the program"
+took=$((($(date +%s%N) - start) / 1000000))
+((took < 1000)) || fail "SIGTERM during the decoding took $took ms"
+[[ $(ini_value ウィンドウ 左) == 30 && $(ini_value タイマー 間隔) == 30 ]] || fail "nothing saved at the end of the session"
+echo ok
