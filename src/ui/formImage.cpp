@@ -12,7 +12,6 @@
 #include <QPainter>
 #include <QUrl>
 
-#include "settings/formMain.h"
 #include "base/cp932.h"
 #include "core/countdown.h"
 #include "core/unitCommon.h"
@@ -24,7 +23,9 @@
 #include "gui/picture_control.h"
 #include "gui/text.h"
 #include "gui/timer.h"
+#include "settings/formMain.h"
 #include "ui/formProgress.h"
+#include "ui/formTool.h"
 
 using base::sj;
 using gui::qstr;
@@ -183,14 +184,13 @@ void TImageForm::ApplyLTimerTimer() { ApplyLabel(); }
 void TImageForm::ApplyITimerTimer() { ApplyImage(); }
 
 void TImageForm::menuOptionClick() {
+  if (ToolForm) return;  // one options dialog at a time
   ApplyITimer->SetEnabled(false);
-  {
-    // Placeholder until the options dialog lands: an empty modal dialog of that name.
-    QDialog ToolForm(this);
-    ToolForm.setObjectName(QStringLiteral("ToolForm"));
-    ToolForm.setWindowTitle(qstr(sj("ｵﾌﾟｼｮﾝ設定")));
-    ToolForm.exec();
-  }
+  auto* dialog = new TToolForm(this);
+  ToolForm = dialog;
+  dialog->ShowModal();
+  ToolForm = nullptr;
+  dialog->deleteLater();
   ApplyITimer->SetEnabled(MainForm->AutoChange);
 }
 
