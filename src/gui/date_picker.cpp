@@ -41,4 +41,6 @@ void DatePicker::SetDate(base::TDateTime day) { setDate(ToQDate(day)); }
 
 void DatePicker::SetRange(base::TDateTime first, base::TDateTime last) { setDateRange(ToQDate(first), ToQDate(last)); }
 
+bool DatePicker::focusNextPrevChild(bool next) { return QWidget::focusNextPrevChild(next); }
+
 }  // namespace gui

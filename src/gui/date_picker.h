@@ -26,6 +26,10 @@ class DatePicker : public QDateEdit {
 
   static QDate ToQDate(base::TDateTime day);
   static base::TDateTime FromQDate(QDate date);
+
+ protected:
+  // Tab leaves the control as in every other one; the arrow keys move between fields.
+  bool focusNextPrevChild(bool next) override;
 };
 
 }  // namespace gui
