@@ -7,9 +7,9 @@
 
 #include "base/convert.h"
 #include "base/cp932.h"
+#include "gui/application.h"
 #include "gui/common_dialogs.h"
 #include "gui/date_picker.h"
-#include "gui/application.h"
 #include "gui/font.h"
 #include "gui/message_box.h"
 #include "gui/text.h"
@@ -222,11 +222,7 @@ void TToolForm::btnFontClick() {
   gui::FontChoice start{qstr(EditedFont.Name()), EditedFont.Size, EditedFont.Color, EditedFont.Style};
   const auto chosen = gui::ChooseFont(this, start);
   if (!chosen) return;
-  // The holder's rule applies: an empty face keeps the current one, a long one is cut.
-  if (chosen->face != start.face) EditedFont.SetName(gui::sjstr(chosen->face));
-  EditedFont.Size = chosen->size;
-  EditedFont.Color = chosen->color;
-  EditedFont.Style = chosen->style;
+  TakeFontChoice(EditedFont, *chosen);
   ShowEditedFont();
 }
 
@@ -242,6 +238,13 @@ void TToolForm::FormClose(int modal_result) {
   if (modal_result != gui::mrOk) return;
   StoreOptions();
   if (ImageForm) ImageForm->ApplyImage();
+}
+
+void TakeFontChoice(TFont& font, const gui::FontChoice& chosen) {
+  if (chosen.face != qstr(font.Name())) font.SetName(gui::sjstr(chosen.face));
+  font.Size = chosen.size;
+  font.Color = chosen.color;
+  font.Style = chosen.style;
 }
 
 void LoadOptions() {

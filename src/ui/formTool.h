@@ -15,6 +15,7 @@ class QLineEdit;
 class QPushButton;
 
 namespace gui {
+struct FontChoice;
 class DatePicker;
 class GroupBox;
 class OpenDialog;
@@ -97,6 +98,11 @@ void LoadOptions();
 // Dialog -> holder; raises "'%s' は整数ではありません" when the interval is no integer,
 // after every other value is stored.
 void StoreOptions();
+
+// The font dialog's answer into the edited font. A new face follows the holder's rule
+// (an empty one keeps the current face, a longer one keeps its first 31 bytes); the
+// character set stays.
+void TakeFontChoice(TFont& font, const gui::FontChoice& chosen);
 
 // The folder chooser over the options dialog: the chosen folder, or start_folder when
 // cancelled or when no path can be had (then with an error box).

@@ -608,3 +608,25 @@ TEST_F(OptionsDialog, SessionEndClosesTheDialogAndItsChooser) {
   EXPECT_EQ(holder.AutoChangeInterval, 30);
   gui::Application::instance().clear_end_request();
 }
+
+TEST(FontChoice, FaceNamesFollowTheHoldersRule) {
+  struct Case {
+    QString face;
+    std::string stored;
+  } cases[] = {
+      {QString(), TFont::DefaultName()},
+      {QString(200, QLatin1Char('F')), std::string(31, 'F')},
+      {QString::fromUtf8("IPAPGothic"), "IPAPGothic"},
+      {QString::fromUtf8("ＭＳ Ｐゴシック"), TFont::DefaultName()},
+  };
+  for (const auto& c : cases) {
+    TFont font;
+    font.SetCharset(128);
+    TakeFontChoice(font, gui::FontChoice{c.face, 72, 0x00FF00, fsItalic});
+    EXPECT_EQ(font.Name(), c.stored) << c.face.size();
+    EXPECT_EQ(font.Size, 72);
+    EXPECT_EQ(font.Color, 0x00FF00);
+    EXPECT_EQ(font.Style, fsItalic);
+    EXPECT_EQ(font.Charset(), 128);
+  }
+}
