@@ -390,20 +390,26 @@ TEST_F(OptionsDialog, CancelEscAndCloseAfterAFailedOkKeepWhatWasStored) {
 }
 
 TEST_F(OptionsDialog, FailuresKeepTheDialogOpenWithTheirTimerState) {
+  const QString missing = qstr(dir.file("missing.jpg"));
   struct Case {
     const char* name;
     std::function<void(TToolForm*)> edit;
-    const char* report;
+    QString report;            // empty: any report
+    bool copied_out;           // the whole copy-out was done before the failure
     bool interval_timer_runs;  // while the dialog is still open
   } cases[] = {
-      {"missing picture", [&](TToolForm* d) { d->ImageFileName->setText(qstr(dir.file("missing.jpg"))); },
-       "ﾌｧｲﾙ %s は開けません.", false},
+      {"missing picture", [&](TToolForm* d) { d->ImageFileName->setText(missing); },
+       QString::fromUtf8("ﾌｧｲﾙ %1 は開けません.").arg(missing), true, false},
       {"picture of another type", [&](TToolForm* d) { d->ImageFileName->setText(qstr(picture("p.png", 1, 1))); },
-       "拡張子 .png の画像形式は処理できません.", false},
-      {"message format", [](TToolForm* d) { d->LabelText->setText(QStringLiteral("%s")); }, nullptr, true},
+       QString::fromUtf8("拡張子 .png の画像形式は処理できません."), true, false},
+      {"message format", [](TToolForm* d) { d->LabelText->setText(QStringLiteral("%s")); }, QString(), true, true},
+      // The picker offers 30 December 1899, which the holder's date rule refuses.
+      {"day zero", [](TToolForm* d) { d->MemorialDate->SetDate(0); },
+       QString::fromUtf8("この日付を設定するには ShowCheckbox ﾓｰﾄﾞになっている必要があります。."), false, false},
   };
   for (const auto& c : cases) {
     holder.AutoChange = false;
+    holder.AutoChangeInterval = 30;
     holder.LabelText = sj("残り%d日");
     holder.ImageFileName = dir.file("a.bmp");
     run_options([&](TToolForm* d) {
@@ -411,18 +417,18 @@ TEST_F(OptionsDialog, FailuresKeepTheDialogOpenWithTheirTimerState) {
       d->TimerInterval->setText(QStringLiteral("5"));
       c.edit(d);
       const QString report = press_ok_expecting_report(d);
-      if (c.report)
-        EXPECT_EQ(report, QString::fromUtf8(c.report).replace(QStringLiteral("%s"), qstr(dir.file("missing.jpg"))));
+      if (c.report.isEmpty())
+        EXPECT_FALSE(report.isEmpty()) << c.name;
       else
-        EXPECT_FALSE(report.isEmpty());
+        EXPECT_EQ(report, c.report) << c.name;
       EXPECT_TRUE(d->isVisible()) << c.name;
-      EXPECT_TRUE(holder.AutoChange);  // the whole copy-out is done
-      EXPECT_EQ(holder.AutoChangeInterval, 5);
+      EXPECT_EQ(holder.AutoChange, c.copied_out) << c.name;
+      EXPECT_EQ(holder.AutoChangeInterval, c.copied_out ? 5 : 30);
       EXPECT_EQ(form->ApplyITimer->Enabled(), c.interval_timer_runs) << c.name;
       d->btnCancel->click();
     });
-    EXPECT_TRUE(form->ApplyITimer->Enabled()) << c.name;
-    EXPECT_EQ(holder.AutoChangeInterval, 5);
+    EXPECT_EQ(form->ApplyITimer->Enabled(), c.copied_out) << c.name;  // by the stored AutoChange
+    EXPECT_EQ(holder.MemorialDate.Date(), 36291);
   }
 }
 
