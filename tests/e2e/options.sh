@@ -7,6 +7,20 @@ exe=$1
 root=$(cd "$(dirname "$0")/../.." && pwd)
 source "$root/tests/e2e/harness.bash"
 
+# Prints the id of the program's visible window whose title matches $1, within 5 s.
+wait_for_title() {
+  local i w
+  for i in $(seq 50); do
+    w=$(xdotool search --all --onlyvisible --pid "$pid" --name "$1" 2>/dev/null | head -n1 || true)
+    if [[ -n "$w" ]]; then
+      echo "$w"
+      return 0
+    fi
+    sleep 0.1
+  done
+  return 1
+}
+
 e2e_setup "$exe"
 mkdir "$work/pics"
 convert -size 300x200 xc:'#336699' "BMP3:$work/pics/a.bmp"
@@ -22,13 +36,7 @@ import -window "$win" "$work/before.png"
 xdotool mousemove --window "$win" 200 150 click 3
 sleep 0.5
 xdotool key o
-dialog=""
-for i in $(seq 50); do
-  dialog=$(xdotool search --all --onlyvisible --pid "$pid" --name '^ｵﾌﾟｼｮﾝ設定$' 2>/dev/null | head -n1 || true)
-  [[ -n "$dialog" ]] && break
-  sleep 0.1
-done
-[[ -n "$dialog" ]] || fail "the options command showed no dialog"
+dialog=$(wait_for_title '^ｵﾌﾟｼｮﾝ設定$') || fail "the options command showed no dialog"
 xdotool windowfocus --sync "$dialog" 2>/dev/null || true
 sleep 0.3
 # The message text's mnemonic, then the new text over the old one, then Enter for OK.
@@ -56,4 +64,25 @@ cw=${BASH_REMATCH[1]} ch=${BASH_REMATCH[2]} cx=${BASH_REMATCH[3]} cy=${BASH_REMA
 exit_through_menu "$win"
 wait_for_exit "$pid" 10 || fail "the exit command did not end the program"
 [[ $(ini_value ラベル テキスト) == 'Only %d days' ]] || fail "the new text is not in the settings file: $(ini_value ラベル テキスト)"
+
+# The end of the session while the dialog and its folder chooser are open closes both
+# and ends the program, which saves what the holder has: the edit never confirmed is
+# not in it.
+start_program
+sleep 0.5
+xdotool mousemove --window "$win" 200 150 click 3
+sleep 0.5
+xdotool key o
+dialog=$(wait_for_title '^ｵﾌﾟｼｮﾝ設定$') || fail "the options command showed no dialog the second time"
+xdotool windowfocus --sync "$dialog" 2>/dev/null || true
+sleep 0.3
+xdotool key alt+m ctrl+a
+xdotool type --delay 20 'never confirmed'
+# The folder edit by its mnemonic, then the browse button after it.
+xdotool key alt+d Tab space
+wait_for_title '^ｲﾒｰｼﾞを読み込むﾌｫﾙﾀﾞを指定してください。$' >/dev/null || fail "the folder chooser did not open"
+rm "$work/app/pomurika.INI"
+kill -TERM "$pid"
+wait_for_exit "$pid" 10 || fail "the end of the session did not end the program with the dialog open"
+[[ $(ini_value ラベル テキスト) == 'Only %d days' ]] || fail "the settings were not saved as held: $(ini_value ラベル テキスト)"
 echo ok
