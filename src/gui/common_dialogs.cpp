@@ -28,7 +28,11 @@ OpenDialog::OpenDialog(QWidget* owner, const std::string& title_cp932, const std
   for (qsizetype i = 0; i + 1 < parts.size(); i += 2) {
     names << parts[i];
     QStringList patterns;
-    for (const QString& p : parts[i + 1].split(QLatin1Char(';'), Qt::SkipEmptyParts)) patterns << p.trimmed();
+    for (const QString& p : parts[i + 1].split(QLatin1Char(';'), Qt::SkipEmptyParts)) {
+      // "*.*" is every name, those without a dot too.
+      const QString pattern = p.trimmed();
+      patterns << (pattern == QStringLiteral("*.*") ? QStringLiteral("*") : pattern);
+    }
     patterns_.push_back(patterns);
   }
   dialog_->setNameFilters(names);

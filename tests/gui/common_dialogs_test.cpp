@@ -51,7 +51,7 @@ TEST(OpenDialog, FilterPatternsComeFromTheFilterNotItsDescription) {
   types->setCurrentIndex(1);
   emit types->activated(1);
   emit types->textActivated(types->itemText(1));
-  EXPECT_EQ(model->nameFilters(), QStringList({QStringLiteral("*.*")}));
+  EXPECT_EQ(model->nameFilters(), QStringList({QStringLiteral("*")}));  // names without a dot too
 }
 
 TEST(OpenDialog, AcceptsATypedNameThatDoesNotExist) {
