@@ -3,7 +3,6 @@
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
-#include <QDialog>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QMenu>
@@ -29,6 +28,7 @@
 #include "platform/paths.h"
 #include "settings/formMain.h"
 #include "ui/formProgress.h"
+#include "ui/formTool.h"
 
 using base::sj;
 using gui::qstr;
@@ -210,14 +210,13 @@ void TImageForm::ApplyLTimerTimer() { ApplyLabel(); }
 void TImageForm::ApplyITimerTimer() { ApplyImage(); }
 
 void TImageForm::menuOptionClick() {
+  if (ToolForm) return;  // one options dialog at a time
   ApplyITimer->SetEnabled(false);
-  {
-    // Placeholder until the options dialog lands: an empty modal dialog of that name.
-    QDialog ToolForm(this);
-    ToolForm.setObjectName(QStringLiteral("ToolForm"));
-    ToolForm.setWindowTitle(qstr(sj("ｵﾌﾟｼｮﾝ設定")));
-    ToolForm.exec();
-  }
+  auto* dialog = new TToolForm(this);
+  ToolForm = dialog;
+  dialog->ShowModal();
+  ToolForm = nullptr;
+  dialog->deleteLater();
   ApplyITimer->SetEnabled(MainForm->AutoChange);
 }
 

@@ -1,0 +1,46 @@
+#include "gui/date_picker.h"
+
+#include <QRegularExpression>
+#include <cmath>
+
+namespace gui {
+
+namespace {
+const QDate kDayZero(1899, 12, 30);
+}
+
+DatePicker::DatePicker(QWidget* parent, const QLocale& locale) : QDateEdit(parent) {
+  setLocale(locale);
+  setCalendarPopup(false);
+  setDisplayFormat(LongDateFormat(locale));
+  setButtonSymbols(QAbstractSpinBox::UpDownArrows);
+  setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+  setWrapping(false);
+  setKeyboardTracking(true);
+}
+
+QString DatePicker::LongDateFormat(const QLocale& locale) {
+  QString f = locale.dateFormat(QLocale::LongFormat);
+  // The weekday, with the separators that lead into it ("dddd, " or "、dddd").
+  static const QRegularExpression weekday(QStringLiteral("[\\s,、]*dddd?[\\s,、]*"));
+  f.replace(weekday, QStringLiteral(" "));
+  f = f.trimmed();
+  // Qt edits a year of two or four digits; a lone "y" means the whole year.
+  static const QRegularExpression year(QStringLiteral("y+"));
+  f.replace(year, QStringLiteral("yyyy"));
+  return f;
+}
+
+QDate DatePicker::ToQDate(base::TDateTime day) { return kDayZero.addDays(static_cast<qint64>(std::trunc(day))); }
+
+base::TDateTime DatePicker::FromQDate(QDate date) { return static_cast<base::TDateTime>(kDayZero.daysTo(date)); }
+
+base::TDateTime DatePicker::Date() const { return FromQDate(date()); }
+
+void DatePicker::SetDate(base::TDateTime day) { setDate(ToQDate(day)); }
+
+void DatePicker::SetRange(base::TDateTime first, base::TDateTime last) { setDateRange(ToQDate(first), ToQDate(last)); }
+
+bool DatePicker::focusNextPrevChild(bool next) { return QWidget::focusNextPrevChild(next); }
+
+}  // namespace gui

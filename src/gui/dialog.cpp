@@ -1,0 +1,96 @@
+#include "gui/dialog.h"
+
+#include <QEvent>
+#include <QGuiApplication>
+#include <QScreen>
+
+#include "base/cp932.h"
+#include "gui/application.h"
+#include "gui/label.h"
+#include "gui/text.h"
+
+namespace gui {
+
+Dialog::Dialog(QWidget* owner, const std::string& caption_cp932, int client_width, int client_height)
+    : QDialog(owner, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                         Qt::WindowCloseButtonHint | Qt::WindowContextHelpButtonHint) {
+  const QScreen* screen = QGuiApplication::primaryScreen();
+  // Qt already maps its pixels to the screen's scale; a logical resolution above 96 dpi
+  // that it leaves to the program (scaling switched off) is followed here.
+  scale_ = screen ? std::max(1.0, screen->logicalDotsPerInchY() / 96.0) : 1.0;
+  setWindowTitle(qstr(caption_cp932));
+  setFont(FormFont());
+  setFixedSize(Scaled(client_width), Scaled(client_height));
+  setModal(true);
+}
+
+QFont Dialog::FormFont() {
+  QFont f(qstr(base::sj("ＭＳ Ｐゴシック")));
+  f.setPointSize(9);
+  return f;
+}
+
+int Dialog::Scaled(int design) const { return static_cast<int>(design * scale_ + 0.5); }
+
+void Dialog::Place(QWidget* w, int left, int top, int width, int height) const {
+  w->setGeometry(Scaled(left), Scaled(top), Scaled(width), Scaled(height));
+}
+
+int Dialog::ShowModal() {
+  modal_result_ = mrNone;
+  exec();
+  return modal_result_ == mrOk ? mrOk : mrCancel;
+}
+
+void Dialog::done(int r) {
+  modal_result_ = r == Accepted ? mrOk : mrCancel;
+  if (OnClose) {
+    try {
+      OnClose(modal_result_);
+    } catch (...) {
+      // The close is abandoned: the dialog stays open with what the user entered.
+      modal_result_ = mrNone;
+      report_exception(std::current_exception());
+      return;
+    }
+  }
+  QDialog::done(r);
+}
+
+void Dialog::showEvent(QShowEvent* e) {
+  if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+    const QRect area = screen->geometry();
+    move(area.x() + (area.width() - width()) / 2, area.y() + (area.height() - height()) / 2);
+  }
+  QDialog::showEvent(e);
+}
+
+QLabel* MnemonicLabel(QWidget* parent, const std::string& caption_cp932, QWidget* focus_control) {
+  auto* label = new QLabel(parent);
+  if (focus_control) {
+    label->setText(qstr(caption_cp932));
+    label->setBuddy(focus_control);
+  } else {
+    label->setTextFormat(Qt::RichText);
+    label->setText(Label::rich_text(caption_cp932));
+  }
+  return label;
+}
+
+GroupBox::GroupBox(QWidget* parent, const std::string& caption_cp932) : QGroupBox(qstr(caption_cp932), parent) {}
+
+bool GroupBox::event(QEvent* e) {
+  if (e->type() == QEvent::Shortcut) {
+    for (QWidget* w = nextInFocusChain(); w && w != this; w = w->nextInFocusChain()) {
+      if (isAncestorOf(w) && (w->focusPolicy() & Qt::TabFocus) == Qt::TabFocus && w->isEnabled() &&
+          w->isVisibleTo(this)) {
+        w->setFocus(Qt::ShortcutFocusReason);
+        break;
+      }
+    }
+    return true;
+  }
+  return QGroupBox::event(e);
+}
+
+}  // namespace gui
