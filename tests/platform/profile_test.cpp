@@ -80,6 +80,8 @@ std::string tricky_file() {
          "\r\n"
          "[alpha]\r\n"
          "late=second block\r\n"
+         "[ Open \r\n"
+         "k=no closing bracket\r\n"
          "[ Beta ]\r\n"
          "key=beta\r\n" +
          base::sj("[日本語]\r\nキー=値\r\nヂ=dbcs\r\n[ゾーン]\r\n") + "last=no final newline";
@@ -111,6 +113,7 @@ TEST(ProfileRead, TrickyFileWithEveryLineEnd) {
       {"Alpha", "orphan", "DEF"},
       {"Alpha", "late", "DEF"},
       {"Beta", "key", "beta"},
+      {"open", "k", "no closing bracket"},
       {"Missing", "plain", "DEF"},
       {base::sj("日本語"), base::sj("キー"), base::sj("値")},
       {base::sj("日本語"), base::sj("ヂ"), "dbcs"},
@@ -193,7 +196,7 @@ TEST(ProfileWrite, NewFileHasCrlfAndCallOrder) {
   EXPECT_TRUE(write_private_profile_string("Timer", "interval", "30", path));
   EXPECT_TRUE(write_private_profile_string("timer", "USE", "1", path));
   EXPECT_EQ(read_file(path),
-            base::sj("[画像]\r\nフォルダ=/opt/tools\r\nファイル名=\r\n") + "[Timer]\r\nUSE=1\r\ninterval=30\r\n");
+            base::sj("[画像]\r\nフォルダ=/opt/tools\r\nファイル名=\r\n") + "[Timer]\r\nuse=1\r\ninterval=30\r\n");
   EXPECT_EQ(mode_of(path), 0640u);
   EXPECT_EQ(names_in(dir.path()), std::set<std::string>{"new.ini"});
 }
@@ -206,12 +209,18 @@ TEST(ProfileWrite, EditKeepsEveryOtherByte) {
   const std::vector<Case> cases = {
       {"replaced where it stands", "; c\r\n[A]\r\n x = 1 \r\nfoo\r\n[B]\r\nx=2\r\n", "A", "x", "9",
        "; c\r\n[A]\r\nx=9\r\nfoo\r\n[B]\r\nx=2\r\n"},
-      {"key spelt as given, LF kept", "[a]\nKEY=1\nother=2\n", "A", "key", "2", "[a]\nkey=2\nother=2\n"},
+      {"file's spelling of the key kept, LF kept", "[a]\nKEY=1\nother=2\n", "A", "key", "2", "[a]\nKEY=2\nother=2\n"},
       {"empty value", "[A]\nx=1\n", "A", "x", "", "[A]\nx=\n"},
       {"new key before closing blank lines", "[A]\r\nx=1\r\n\r\n  \r\n[B]\r\ny=2\r\n", "A", "z", "3",
        "[A]\r\nx=1\r\nz=3\r\n\r\n  \r\n[B]\r\ny=2\r\n"},
-      {"new key after a trailing comment", "[A]\nx=1\n;note\n\n[B]\n", "A", "z", "3", "[A]\nx=1\n;note\nz=3\n\n[B]\n"},
-      {"comment is no key", "[A]\n;x=1\n", "A", "x", "2", "[A]\n;x=1\nx=2\n"},
+      {"new key before trailing comments", "[A]\nx=1\n;c\ny=2\n;note\n\n[B]\n", "A", "z", "3",
+       "[A]\nx=1\n;c\ny=2\nz=3\n;note\n\n[B]\n"},
+      {"comment is no key", "[A]\n;x=1\n", "A", "x", "2", "[A]\nx=2\n;x=1\n"},
+      {"line without = counts as a key line", "[A]\nflag\n;c\n", "A", "x", "2", "[A]\nflag\nx=2\n;c\n"},
+      {"header missing its ]", "[ A \r\nx=1\r\n[B]\r\n", "a", "y", "2", "[ A \r\nx=1\r\ny=2\r\n[B]\r\n"},
+      {"rewritten last line gets a line end", "[A]\r\nx=1", "A", "x", "2", "[A]\r\nx=2\r\n"},
+      {"same value, last line still ended", "[A]\r\nx=1", "A", "x", "1", "[A]\r\nx=1\r\n"},
+      {"rewritten last line ends as the file's lines", "[A]\nx=1", "A", "x", "2", "[A]\nx=2\n"},
       {"new key in an empty section", "[A]\n[B]\n", "A", "z", "3", "[A]\nz=3\n[B]\n"},
       {"new key, no final newline", "[A]\r\nx=1", "A", "y", "2", "[A]\r\nx=1\r\ny=2\r\n"},
       {"new section, no final newline", "[A]\nx=1", "B", "y", "2", "[A]\nx=1\n[B]\ny=2\n"},
