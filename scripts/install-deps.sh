@@ -10,7 +10,7 @@ packages=(
   xvfb xdotool x11-utils imagemagick
   fonts-ipafont-gothic
   clang libclang-rt-14-dev
-  util-linux
+  util-linux python3
 )
 
 missing=()

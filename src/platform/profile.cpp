@@ -9,8 +9,11 @@
 #include <cerrno>
 #include <climits>
 #include <cstdint>
+#include <cstring>
 #include <fstream>
+#include <memory>
 #include <optional>
+#include <utility>
 
 #include "base/cp932.h"
 #include "platform/paths.h"
@@ -39,6 +42,31 @@ bool same_name(std::string_view name, std::string_view lowered) {
     p += n;
   }
   return true;
+}
+
+// Calls fn(line) for each line of text until it returns false. Lines end with LF, CRLF or a
+// lone CR; the last one may have no line end.
+template <class Line, class Fn>
+void split_lines(std::string_view text, Fn&& fn) {
+  const char* p = text.data();
+  const char* const end = p + text.size();
+  auto next_of = [&](char c) {
+    const void* at = std::memchr(p, c, static_cast<std::size_t>(end - p));
+    return at ? static_cast<const char*>(at) : end;
+  };
+  const char* cr = nullptr;
+  const char* lf = nullptr;
+  while (p < end) {
+    if (cr < p) cr = next_of('\r');
+    if (lf < p) lf = next_of('\n');
+    const char* const stop = std::min(cr, lf);
+    const char* next = stop;
+    if (stop < end) next += (*stop == '\r' && stop + 1 < end && stop[1] == '\n') ? 2 : 1;
+    if (!fn(Line{std::string_view(p, static_cast<std::size_t>(stop - p)),
+                 std::string_view(stop, static_cast<std::size_t>(next - stop))}))
+      return;
+    p = next;
+  }
 }
 
 // The name of a section header line; a header missing its "]" names the rest of the line.
@@ -123,7 +151,7 @@ enum class ReadResult { Absent, Loaded, Unusable };
 
 // Reads a regular file of at most kMaxProfileSize bytes. Never blocks on a pipe or a
 // device: anything but a regular file is refused before it is opened for reading.
-ReadResult read_regular(const std::string& path, std::string& bytes, struct stat& st) {
+ReadResult read_regular(const std::string& path, std::unique_ptr<char[]>& bytes, std::size_t& size, struct stat& st) {
   if (lstat(path.c_str(), &st) != 0) return errno == ENOENT ? ReadResult::Absent : ReadResult::Unusable;
   if (!S_ISREG(st.st_mode) || static_cast<std::uintmax_t>(st.st_size) > kMaxProfileSize) return ReadResult::Unusable;
   const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC);
@@ -134,19 +162,23 @@ ReadResult read_regular(const std::string& path, std::string& bytes, struct stat
     // The size may be wrong (a file that grows, a file of /proc): read up to one byte
     // past the bound to see whether it is kept.
     st = now;
-    bytes.resize(std::min(static_cast<std::size_t>(st.st_size), kMaxProfileSize) + 1);
-    std::size_t done = 0;
+    std::size_t capacity = std::min(static_cast<std::size_t>(st.st_size), kMaxProfileSize) + 1;
+    bytes.reset(new char[capacity]);
+    size = 0;
     for (;;) {
-      if (done == bytes.size()) {
-        if (done > kMaxProfileSize) {
+      if (size == capacity) {
+        if (size > kMaxProfileSize) {
           ok = false;
           break;
         }
-        bytes.resize(std::min(bytes.size() * 2, kMaxProfileSize + 1));
+        capacity = std::min(capacity * 2, kMaxProfileSize + 1);
+        std::unique_ptr<char[]> larger(new char[capacity]);
+        std::memcpy(larger.get(), bytes.get(), size);
+        bytes = std::move(larger);
       }
-      const ssize_t n = read(fd, bytes.data() + done, bytes.size() - done);
+      const ssize_t n = read(fd, bytes.get() + size, capacity - size);
       if (n > 0) {
-        done += static_cast<std::size_t>(n);
+        size += static_cast<std::size_t>(n);
       } else if (n == 0) {
         break;
       } else if (errno != EINTR) {
@@ -154,9 +186,9 @@ ReadResult read_regular(const std::string& path, std::string& bytes, struct stat
         break;
       }
     }
-    bytes.resize(ok ? done : 0);
   }
   close(fd);
+  if (!ok) size = 0;
   return ok ? ReadResult::Loaded : ReadResult::Unusable;
 }
 
@@ -171,7 +203,9 @@ mode_t current_umask() {
 
 // Temporary files are named ".<file>.save-XXXXXX" beside the file, and locked while a save
 // writes them, so a later save can tell a leftover of a killed one from a live one.
-std::string temp_prefix(const std::string& target) { return "." + base_name(target) + ".save-"; }
+std::string temp_prefix(const std::string& target) {
+  return std::string(".").append(base_name(target)).append(".save-");
+}
 
 void remove_leftovers(const std::string& target) {
   const std::string prefix = temp_prefix(target);
@@ -236,7 +270,10 @@ Profile::Profile(std::string_view path) {
   if (name && !name->empty()) {
     if (auto target = trusted_target(*name)) {
       target_ = std::move(*target);
-      switch (read_regular(target_, text_, st_)) {
+      std::size_t size = 0;
+      const ReadResult read = read_regular(target_, bytes_, size, st_);
+      text_ = std::string_view(bytes_.get(), size);
+      switch (read) {
         case ReadResult::Absent:
           state_ = State::Absent;
           break;
@@ -244,7 +281,6 @@ Profile::Profile(std::string_view path) {
           state_ = State::Loaded;
           break;
         case ReadResult::Unusable:
-          text_.clear();
           break;
       }
     }
@@ -252,28 +288,23 @@ Profile::Profile(std::string_view path) {
   parse();
 }
 
-// Lines end with LF, CRLF or a lone CR; the last one may have no line end.
 void Profile::parse() {
-  blocks_.emplace_back();
   const std::string_view text = text_;
-  const char* const data = text.data();
-  const std::size_t size = text.size();
+  blocks_.emplace_back();
+  const char* block_begin = text.data();
   bool first = true;
-  for (std::size_t begin = 0; begin < size;) {
-    std::size_t end = begin;
-    while (end < size && data[end] != '\n' && data[end] != '\r') ++end;
-    std::size_t next = end;
-    if (next < size) next += (data[next] == '\r' && next + 1 < size && data[next + 1] == '\n') ? 2 : 1;
-    const Line line{text.substr(begin, end - begin), text.substr(end, next - end)};
+  split_lines<Line>(text, [&](const Line& line) {
     if (first && !line.eol.empty()) eol_ = line.eol;
     first = false;
-    // Only a line that starts with "[" after blanks can be a header: test that first.
-    std::size_t lead = begin;
-    while (lead < end && is_blank(data[lead])) ++lead;
-    if (lead < end && data[lead] == '[') blocks_.push_back({*section_name(line.content), {}});
-    blocks_.back().lines.push_back(line);
-    begin = next;
-  }
+    if (const auto name = section_name(line.content)) {
+      blocks_.back().text = std::string_view(block_begin, static_cast<std::size_t>(line.content.data() - block_begin));
+      blocks_.push_back({*name, {}, {}, false});
+      block_begin = line.content.data();
+    }
+    return true;
+  });
+  blocks_.back().text =
+      std::string_view(block_begin, static_cast<std::size_t>(text.data() + text.size() - block_begin));
 }
 
 // The first block of section; 0 (the lines before any header) when there is none.
@@ -284,32 +315,55 @@ std::size_t Profile::find(std::string_view section) const {
   return 0;
 }
 
+// Calls fn for each line of block, header first, until it returns false.
+template <class Fn>
+void Profile::each_line(const Block& block, Fn&& fn) const {
+  if (!block.split) return split_lines<Line>(block.text, fn);
+  for (const Line& line : block.lines)
+    if (!fn(line)) return;
+}
+
+// Only blocks that change are held as lines; the others stay one piece of the file.
+std::vector<Profile::Line>& Profile::split(Block& block) {
+  if (!block.split) {
+    split_lines<Line>(block.text, [&](const Line& line) {
+      block.lines.push_back(line);
+      return true;
+    });
+    block.split = true;
+  }
+  return block.lines;
+}
+
 std::string_view Profile::keep(std::string s) { return added_.emplace_back(std::move(s)); }
 
 std::string Profile::get(std::string_view section, std::string_view key, std::string_view def,
                          std::size_t buffer_size) const {
-  if (const std::size_t b = find(section)) {
-    const std::string want = base::ascii_lower(trim(key));
-    const std::vector<Line>& lines = blocks_[b].lines;
-    for (std::size_t i = 1; i < lines.size(); ++i)
-      if (const auto e = entry(lines[i].content); e && same_name(e->name, want))
-        return fit(strip_quotes(e->value), buffer_size);
-  }
-  return fit(def, buffer_size);
+  const std::size_t b = find(section);
+  if (b == 0) return fit(def, buffer_size);
+  const std::string want = base::ascii_lower(trim(key));
+  std::optional<std::string_view> value;
+  bool header = true;
+  each_line(blocks_[b], [&](const Line& line) {
+    if (std::exchange(header, false)) return true;
+    if (const auto e = entry(line.content); e && same_name(e->name, want)) value = e->value;
+    return !value;
+  });
+  return fit(value ? strip_quotes(*value) : def, buffer_size);
 }
 
 void Profile::set(std::string_view section, std::string_view key, std::string_view value) {
   const std::size_t b = find(section);
   if (b == 0) {
     end_last_line();
-    Block added{keep(std::string(trim(section))), {}};
-    added.lines.push_back({keep("[" + std::string(added.name) + "]"), eol_});
+    Block added{keep(std::string(trim(section))), {}, {}, true};
+    added.lines.push_back({keep(std::string("[").append(added.name).append("]")), eol_});
     added.lines.push_back({keep(std::string(trim(key)) + "=" + std::string(value)), eol_});
     blocks_.push_back(std::move(added));
     dirty_ = true;
     return;
   }
-  std::vector<Line>& lines = blocks_[b].lines;
+  std::vector<Line>& lines = split(blocks_[b]);
   const std::string want = base::ascii_lower(trim(key));
   std::size_t last_key = 0;  // the header when the section has no key line
   for (std::size_t i = 1; i < lines.size(); ++i) {
@@ -338,8 +392,10 @@ void Profile::set(std::string_view section, std::string_view key, std::string_vi
 // A new section starts on a line of its own.
 void Profile::end_last_line() {
   for (auto b = blocks_.rbegin(); b != blocks_.rend(); ++b) {
-    if (b->lines.empty()) continue;
-    if (b->lines.back().eol.empty()) b->lines.back().eol = eol_;
+    if (b->split ? b->lines.empty() : b->text.empty()) continue;
+    if (!b->split && (b->text.back() == '\n' || b->text.back() == '\r')) return;
+    std::vector<Line>& lines = split(*b);
+    if (lines.back().eol.empty()) lines.back().eol = eol_;
     return;
   }
 }
@@ -359,11 +415,13 @@ void Profile::emit(Sink& sink) const {
     run = s.data();
     run_size = s.size();
   };
-  for (const Block& block : blocks_)
+  for (const Block& block : blocks_) {
+    if (!block.split) piece(block.text);
     for (const Line& line : block.lines) {
       piece(line.content);
       piece(line.eol);
     }
+  }
   if (run) sink(std::string_view(run, run_size));
 }
 
@@ -447,7 +505,7 @@ bool write_private_profile_string(std::string_view section, std::string_view key
 std::string quote_if_needed(std::string_view value) {
   if (value.empty()) return {};
   auto edge = [](char c) { return is_blank(c) || c == '"' || c == '\''; };
-  if (edge(value.front()) || edge(value.back())) return "\"" + std::string(value) + "\"";
+  if (edge(value.front()) || edge(value.back())) return std::string("\"").append(value).append("\"");
   return std::string(value);
 }
 

@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <deque>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -57,11 +58,16 @@ class Profile {
   // A section header and the lines up to the next one; the first block has no header.
   struct Block {
     std::string_view name;
-    std::vector<Line> lines;
+    std::string_view text;    // the block as read, header included, while it is not split
+    std::vector<Line> lines;  // once split: its lines, header first
+    bool split = false;
   };
 
   void parse();
   std::size_t find(std::string_view section) const;
+  template <class Fn>
+  void each_line(const Block& block, Fn&& fn) const;
+  std::vector<Line>& split(Block& block);
   std::string_view keep(std::string s);
   void end_last_line();
   template <class Sink>
@@ -71,7 +77,8 @@ class Profile {
   State state_ = State::Unusable;
   std::string target_;  // the file system's name of the file a save replaces
   struct stat st_ {};
-  std::string text_;               // the file as read; lines point into it
+  std::unique_ptr<char[]> bytes_;  // the file as read; blocks and lines point into it
+  std::string_view text_;
   std::deque<std::string> added_;  // bytes of new and rewritten lines
   std::vector<Block> blocks_;
   std::string_view eol_ = "\r\n";  // the file's line end, for new lines
