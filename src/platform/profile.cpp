@@ -147,50 +147,97 @@ std::optional<std::string> trusted_target(std::string path) {
   return std::nullopt;
 }
 
-enum class ReadResult { Absent, Loaded, Unusable };
+enum class OpenResult { Absent, Opened, Unusable };
 
-// Reads a regular file of at most kMaxProfileSize bytes. Never blocks on a pipe or a
-// device: anything but a regular file is refused before it is opened for reading.
-ReadResult read_regular(const std::string& path, std::unique_ptr<char[]>& bytes, std::size_t& size, struct stat& st) {
-  if (lstat(path.c_str(), &st) != 0) return errno == ENOENT ? ReadResult::Absent : ReadResult::Unusable;
-  if (!S_ISREG(st.st_mode) || static_cast<std::uintmax_t>(st.st_size) > kMaxProfileSize) return ReadResult::Unusable;
-  const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC);
-  if (fd < 0) return ReadResult::Unusable;
+// Opens a regular file of at most kMaxProfileSize bytes for reading. Never blocks on a pipe
+// or a device: anything but a regular file is refused before it is opened.
+OpenResult open_regular(const std::string& path, int& fd, struct stat& st) {
+  if (lstat(path.c_str(), &st) != 0) return errno == ENOENT ? OpenResult::Absent : OpenResult::Unusable;
+  if (!S_ISREG(st.st_mode) || static_cast<std::uintmax_t>(st.st_size) > kMaxProfileSize) return OpenResult::Unusable;
+  fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) return OpenResult::Unusable;
   struct stat now {};
-  bool ok = fstat(fd, &now) == 0 && S_ISREG(now.st_mode) && now.st_dev == st.st_dev && now.st_ino == st.st_ino;
-  if (ok) {
-    // The size may be wrong (a file that grows, a file of /proc): read up to one byte
-    // past the bound to see whether it is kept.
+  if (fstat(fd, &now) == 0 && S_ISREG(now.st_mode) && now.st_dev == st.st_dev && now.st_ino == st.st_ino) {
     st = now;
-    std::size_t capacity = std::min(static_cast<std::size_t>(st.st_size), kMaxProfileSize) + 1;
-    bytes.reset(new char[capacity]);
-    size = 0;
-    for (;;) {
-      if (size == capacity) {
-        if (size > kMaxProfileSize) {
-          ok = false;
-          break;
-        }
-        capacity = std::min(capacity * 2, kMaxProfileSize + 1);
-        std::unique_ptr<char[]> larger(new char[capacity]);
-        std::memcpy(larger.get(), bytes.get(), size);
-        bytes = std::move(larger);
-      }
-      const ssize_t n = read(fd, bytes.get() + size, capacity - size);
-      if (n > 0) {
-        size += static_cast<std::size_t>(n);
-      } else if (n == 0) {
-        break;
-      } else if (errno != EINTR) {
-        ok = false;
-        break;
-      }
-    }
+    return OpenResult::Opened;
   }
   close(fd);
-  if (!ok) size = 0;
-  return ok ? ReadResult::Loaded : ReadResult::Unusable;
+  fd = -1;
+  return OpenResult::Unusable;
 }
+
+// The lines of a file, read through one buffer and split as split_lines splits them; a
+// file that turns out larger than kMaxProfileSize (its size may be wrong, as in /proc)
+// is a failure.
+template <class Line>
+class LineReader {
+ public:
+  explicit LineReader(int fd) : fd_(fd), buffer_(std::size_t{1} << 20) {}
+
+  // The next line and its offset in the file; false at the end or on a failure. The line
+  // stays valid until the next call.
+  bool next(Line& line, std::uint64_t& offset) {
+    for (;;) {
+      const char* const base = buffer_.data();
+      const char* const end = base + size_;
+      if (cr_ == npos || cr_ < pos_) cr_ = find('\r');
+      if (lf_ == npos || lf_ < pos_) lf_ = find('\n');
+      const char* const stop = base + std::min(cr_, lf_);
+      // A CR at the end of what was read may be the first half of CR LF.
+      if (stop < end && !(*stop == '\r' && stop + 1 == end && !eof_)) {
+        const char* next = stop + ((*stop == '\r' && stop + 1 < end && stop[1] == '\n') ? 2 : 1);
+        line = Line{std::string_view(base + pos_, static_cast<std::size_t>(stop - base) - pos_),
+                    std::string_view(stop, static_cast<std::size_t>(next - stop))};
+        offset = start_ + pos_;
+        pos_ = static_cast<std::size_t>(next - base);
+        return true;
+      }
+      if (eof_) {
+        if (pos_ == size_) return false;
+        line = Line{std::string_view(base + pos_, size_ - pos_), {}};
+        offset = start_ + pos_;
+        pos_ = size_;
+        return true;
+      }
+      if (!fill()) return false;
+    }
+  }
+  bool ok() const { return ok_; }
+  std::uint64_t size() const { return start_ + size_; }
+
+ private:
+  static constexpr std::size_t npos = static_cast<std::size_t>(-1);
+  std::size_t find(char c) const {
+    const void* at = std::memchr(buffer_.data() + pos_, c, size_ - pos_);
+    return at ? static_cast<std::size_t>(static_cast<const char*>(at) - buffer_.data()) : size_;
+  }
+  // Keeps the unread part at the front and reads more after it.
+  bool fill() {
+    std::memmove(buffer_.data(), buffer_.data() + pos_, size_ - pos_);
+    start_ += pos_;
+    size_ -= pos_;
+    pos_ = 0;
+    cr_ = lf_ = npos;
+    if (size_ == buffer_.size()) buffer_.resize(buffer_.size() * 2);  // a line longer than the buffer
+    ssize_t n;
+    do n = read(fd_, buffer_.data() + size_, buffer_.size() - size_);
+    while (n < 0 && errno == EINTR);
+    if (n < 0 || start_ + size_ + static_cast<std::size_t>(std::max<ssize_t>(n, 0)) > kMaxProfileSize) {
+      ok_ = false;
+      return false;
+    }
+    if (n == 0) eof_ = true;
+    size_ += static_cast<std::size_t>(n);
+    return true;
+  }
+
+  int fd_;
+  std::vector<char> buffer_;
+  std::uint64_t start_ = 0;  // offset in the file of buffer_[0]
+  std::size_t pos_ = 0, size_ = 0;
+  std::size_t cr_ = npos, lf_ = npos;  // next CR and LF at or after pos_, npos when unknown
+  bool eof_ = false, ok_ = true;
+};
 
 mode_t current_umask() {
   std::ifstream status("/proc/self/status");
@@ -238,6 +285,32 @@ class FileSink {
     else
       buffer_.append(s);
   }
+  // Copies length bytes of the file from at offset, in the kernel where it can.
+  void copy(int from, std::uint64_t offset, std::uint64_t length) {
+    flush();
+    auto in = static_cast<off_t>(offset);
+    while (ok_ && length > 0) {
+      const ssize_t n = copy_file_range(from, &in, fd_, nullptr, length, 0);
+      if (n > 0) {
+        length -= static_cast<std::uint64_t>(n);
+      } else if (n == 0) {
+        ok_ = false;  // the file shrank since it was read
+      } else if (errno != EINTR) {
+        break;
+      }
+    }
+    std::vector<char> chunk(std::size_t{1} << 20);
+    while (ok_ && length > 0) {
+      const ssize_t n = pread(from, chunk.data(), std::min<std::uint64_t>(length, chunk.size()), in);
+      if (n > 0) {
+        write_all(std::string_view(chunk.data(), static_cast<std::size_t>(n)));
+        in += n;
+        length -= static_cast<std::uint64_t>(n);
+      } else if (n == 0 || errno != EINTR) {
+        ok_ = false;
+      }
+    }
+  }
   bool finish() {
     flush();
     return ok_;
@@ -266,45 +339,63 @@ class FileSink {
 }  // namespace
 
 Profile::Profile(std::string_view path) {
+  blocks_.emplace_back();
   const auto name = fs_name(path);
-  if (name && !name->empty()) {
-    if (auto target = trusted_target(*name)) {
-      target_ = std::move(*target);
-      std::size_t size = 0;
-      const ReadResult read = read_regular(target_, bytes_, size, st_);
-      text_ = std::string_view(bytes_.get(), size);
-      switch (read) {
-        case ReadResult::Absent:
-          state_ = State::Absent;
-          break;
-        case ReadResult::Loaded:
-          state_ = State::Loaded;
-          break;
-        case ReadResult::Unusable:
-          break;
+  if (!name || name->empty()) return;
+  auto target = trusted_target(*name);
+  if (!target) return;
+  target_ = std::move(*target);
+  switch (open_regular(target_, fd_, st_)) {
+    case OpenResult::Absent:
+      state_ = State::Absent;
+      break;
+    case OpenResult::Opened:
+      if (parse()) {
+        state_ = State::Loaded;
+      } else {
+        blocks_.clear();
+        blocks_.emplace_back();
+      }
+      break;
+    case OpenResult::Unusable:
+      break;
+  }
+}
+
+Profile::~Profile() {
+  if (fd_ >= 0) close(fd_);
+}
+
+// One pass over the file: where each section begins, and the text of those small enough
+// to keep. The others are read again only if they are asked for, and a save copies them.
+bool Profile::parse() {
+  LineReader<Line> reader(fd_);
+  Line line;
+  std::uint64_t offset = 0;
+  bool first = true;
+  bool ended = true;
+  while (reader.next(line, offset)) {
+    if (first && !line.eol.empty()) eol_ = line.eol == "\r\n" ? "\r\n" : line.eol == "\n" ? "\n" : "\r";
+    first = false;
+    ended = !line.eol.empty();
+    if (const auto name = section_name(line.content)) {
+      blocks_.back().end = offset;
+      Block& block = blocks_.emplace_back();
+      block.name = keep(std::string(*name));
+      block.begin = block.end = offset;
+    }
+    Block& block = blocks_.back();
+    if (block.held) {
+      block.bytes.append(line.content).append(line.eol);
+      if (block.bytes.size() > kKeptBlock) {
+        block.held = false;
+        std::string().swap(block.bytes);
       }
     }
   }
-  parse();
-}
-
-void Profile::parse() {
-  const std::string_view text = text_;
-  blocks_.emplace_back();
-  const char* block_begin = text.data();
-  bool first = true;
-  split_lines<Line>(text, [&](const Line& line) {
-    if (first && !line.eol.empty()) eol_ = line.eol;
-    first = false;
-    if (const auto name = section_name(line.content)) {
-      blocks_.back().text = std::string_view(block_begin, static_cast<std::size_t>(line.content.data() - block_begin));
-      blocks_.push_back({*name, {}, {}, false});
-      block_begin = line.content.data();
-    }
-    return true;
-  });
-  blocks_.back().text =
-      std::string_view(block_begin, static_cast<std::size_t>(text.data() + text.size() - block_begin));
+  blocks_.back().end = reader.size();
+  ends_with_line_end_ = ended;
+  return reader.ok();
 }
 
 // The first block of section; 0 (the lines before any header) when there is none.
@@ -315,24 +406,49 @@ std::size_t Profile::find(std::string_view section) const {
   return 0;
 }
 
+// Reads a block that was too large to keep; false when the file no longer holds it.
+bool Profile::hold(const Block& block) const {
+  if (block.held) return true;
+  std::string bytes(block.end - block.begin, '\0');
+  std::size_t done = 0;
+  while (done < bytes.size()) {
+    const ssize_t n = pread(fd_, bytes.data() + done, bytes.size() - done, static_cast<off_t>(block.begin + done));
+    if (n > 0)
+      done += static_cast<std::size_t>(n);
+    else if (n == 0 || errno != EINTR)
+      break;
+  }
+  if (done < bytes.size()) {
+    broken_ = true;
+    return false;
+  }
+  block.bytes = std::move(bytes);
+  block.held = true;
+  return true;
+}
+
 // Calls fn for each line of block, header first, until it returns false.
 template <class Fn>
 void Profile::each_line(const Block& block, Fn&& fn) const {
-  if (!block.split) return split_lines<Line>(block.text, fn);
+  if (!block.split) {
+    if (hold(block)) split_lines<Line>(block.bytes, fn);
+    return;
+  }
   for (const Line& line : block.lines)
     if (!fn(line)) return;
 }
 
 // Only blocks that change are held as lines; the others stay one piece of the file.
-std::vector<Profile::Line>& Profile::split(Block& block) {
+std::vector<Profile::Line>* Profile::split(Block& block) {
   if (!block.split) {
-    split_lines<Line>(block.text, [&](const Line& line) {
+    if (!hold(block)) return nullptr;
+    split_lines<Line>(block.bytes, [&](const Line& line) {
       block.lines.push_back(line);
       return true;
     });
     block.split = true;
   }
-  return block.lines;
+  return &block.lines;
 }
 
 std::string_view Profile::keep(std::string s) { return added_.emplace_back(std::move(s)); }
@@ -356,14 +472,17 @@ void Profile::set(std::string_view section, std::string_view key, std::string_vi
   const std::size_t b = find(section);
   if (b == 0) {
     end_last_line();
-    Block added{keep(std::string(trim(section))), {}, {}, true};
+    Block& added = blocks_.emplace_back();
+    added.name = keep(std::string(trim(section)));
+    added.split = true;
     added.lines.push_back({keep(std::string("[").append(added.name).append("]")), eol_});
     added.lines.push_back({keep(std::string(trim(key)) + "=" + std::string(value)), eol_});
-    blocks_.push_back(std::move(added));
     dirty_ = true;
     return;
   }
-  std::vector<Line>& lines = split(blocks_[b]);
+  std::vector<Line>* const held = split(blocks_[b]);
+  if (!held) return;
+  std::vector<Line>& lines = *held;
   const std::string want = base::ascii_lower(trim(key));
   std::size_t last_key = 0;  // the header when the section has no key line
   for (std::size_t i = 1; i < lines.size(); ++i) {
@@ -392,48 +511,34 @@ void Profile::set(std::string_view section, std::string_view key, std::string_vi
 // A new section starts on a line of its own.
 void Profile::end_last_line() {
   for (auto b = blocks_.rbegin(); b != blocks_.rend(); ++b) {
-    if (b->split ? b->lines.empty() : b->text.empty()) continue;
-    if (!b->split && (b->text.back() == '\n' || b->text.back() == '\r')) return;
-    std::vector<Line>& lines = split(*b);
-    if (lines.back().eol.empty()) lines.back().eol = eol_;
+    if (b->split ? b->lines.empty() : b->end == b->begin) continue;
+    // A block not split is the file's last: it ends as the file does.
+    if (!b->split && ends_with_line_end_) return;
+    if (std::vector<Line>* lines = split(*b); lines && lines->back().eol.empty()) lines->back().eol = eol_;
     return;
   }
 }
 
-// Hands the file's bytes to sink in order, unchanged stretches of the file as one piece.
+// Hands the file's bytes to sink in order: sink(text) for what is held, sink.copy(fd,
+// offset, length) for blocks too large to keep.
 template <class Sink>
 void Profile::emit(Sink& sink) const {
-  const char* run = nullptr;
-  std::size_t run_size = 0;
-  auto piece = [&](std::string_view s) {
-    if (s.empty()) return;
-    if (run && s.data() == run + run_size) {
-      run_size += s.size();
-      return;
-    }
-    if (run) sink(std::string_view(run, run_size));
-    run = s.data();
-    run_size = s.size();
-  };
   for (const Block& block : blocks_) {
-    if (!block.split) piece(block.text);
-    for (const Line& line : block.lines) {
-      piece(line.content);
-      piece(line.eol);
+    if (block.split) {
+      for (const Line& line : block.lines) {
+        sink(line.content);
+        sink(line.eol);
+      }
+    } else if (block.held) {
+      sink(std::string_view(block.bytes));
+    } else {
+      sink.copy(fd_, block.begin, block.end - block.begin);
     }
   }
-  if (run) sink(std::string_view(run, run_size));
-}
-
-std::string Profile::text() const {
-  std::string out;
-  auto append = [&](std::string_view s) { out.append(s); };
-  emit(append);
-  return out;
 }
 
 bool Profile::save() {
-  if (state_ == State::Unusable) return false;
+  if (state_ == State::Unusable || broken_) return false;
   remove_leftovers(target_);
   if (state_ == State::Loaded) {
     if (access(target_.c_str(), W_OK) != 0) return false;
@@ -465,7 +570,7 @@ bool Profile::replace(mode_t mode, const struct stat* old) {
     // Only root may give the file away; keep at least the group when we belong to it.
     [[maybe_unused]] const int kept = fchown(fd, static_cast<uid_t>(-1), old->st_gid);
   }
-  bool ok = fchmod(fd, mode) == 0;
+  bool ok = fchmod(fd, mode) == 0 && !broken_;
   if (ok) {
     FileSink sink(fd);
     emit(sink);

@@ -4,8 +4,8 @@
 #include <sys/stat.h>
 
 #include <cstddef>
+#include <cstdint>
 #include <deque>
-#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -25,6 +25,7 @@ inline constexpr std::size_t kMaxProfileSize = std::size_t{64} << 20;
 class Profile {
  public:
   explicit Profile(std::string_view path);
+  ~Profile();
   Profile(const Profile&) = delete;
   Profile& operator=(const Profile&) = delete;
 
@@ -46,9 +47,6 @@ class Profile {
   // folder) cannot be written, or when the file exists but could not be read.
   bool save();
 
-  // The file's bytes as save would write them.
-  std::string text() const;
-
  private:
   enum class State { Absent, Loaded, Unusable };
   struct Line {
@@ -56,18 +54,23 @@ class Profile {
     std::string_view eol;  // "\r\n", "\n", "\r", or empty for a last line without line end
   };
   // A section header and the lines up to the next one; the first block has no header.
+  // Its text is kept when it is small, else read again when it is asked for.
   struct Block {
     std::string_view name;
-    std::string_view text;    // the block as read, header included, while it is not split
+    std::uint64_t begin = 0, end = 0;  // where it stands in the file
+    mutable std::string bytes;         // its text, while held and not split
+    mutable bool held = true;
     std::vector<Line> lines;  // once split: its lines, header first
     bool split = false;
   };
+  static constexpr std::size_t kKeptBlock = std::size_t{1} << 18;
 
-  void parse();
+  bool parse();
   std::size_t find(std::string_view section) const;
+  bool hold(const Block& block) const;
   template <class Fn>
   void each_line(const Block& block, Fn&& fn) const;
-  std::vector<Line>& split(Block& block);
+  std::vector<Line>* split(Block& block);
   std::string_view keep(std::string s);
   void end_last_line();
   template <class Sink>
@@ -76,13 +79,14 @@ class Profile {
 
   State state_ = State::Unusable;
   std::string target_;  // the file system's name of the file a save replaces
+  int fd_ = -1;         // the file read, for blocks not kept
   struct stat st_ {};
-  std::unique_ptr<char[]> bytes_;  // the file as read; blocks and lines point into it
-  std::string_view text_;
-  std::deque<std::string> added_;  // bytes of new and rewritten lines
-  std::vector<Block> blocks_;
+  std::deque<Block> blocks_;       // a deque: lines point into the blocks' texts
+  std::deque<std::string> added_;  // names, new and rewritten lines
   std::string_view eol_ = "\r\n";  // the file's line end, for new lines
+  bool ends_with_line_end_ = true;
   bool dirty_ = false;
+  mutable bool broken_ = false;  // the file changed under us: no save
 };
 
 // The value of key in section of the file at path, or def (see Profile::get).

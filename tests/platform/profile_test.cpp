@@ -290,6 +290,36 @@ TEST(ProfileObject, ReadOnceSetManyWriteOnce) {
   EXPECT_EQ(names_in(dir.path()), std::set<std::string>{"settings.ini"});
 }
 
+// Sections too large to keep in memory are read again when asked for and copied by a save;
+// the first CR LF after 1 MiB is cut by the reader's buffer.
+TEST(ProfileObject, LargeSectionsAsSmallOnes) {
+  std::string big = "[Big]\r\n;" + std::string((1 << 20) - 9, 'x') + "\r\n";
+  for (int i = 0; i < 40000; ++i) big += "key" + std::to_string(i) + "=value" + std::to_string(i) + "\r\n";
+  const std::string before = "[Small]\r\na=1\r\n" + big + "[After]\r\nb=2";
+  TempDir dir;
+  const std::string path = dir.file("large.ini");
+  write_file(path, before);
+  {
+    Profile profile(path);
+    EXPECT_EQ(profile.get("big", "KEY39999", "DEF"), "value39999");
+    EXPECT_EQ(profile.get("After", "b", "DEF"), "2");
+    profile.set("Small", "a", "9");
+    profile.set("After", "c", "3");
+    ASSERT_TRUE(profile.save());
+  }
+  EXPECT_EQ(read_file(path), "[Small]\r\na=9\r\n" + big + "[After]\r\nb=2\r\nc=3\r\n");
+  {
+    Profile profile(path);
+    profile.set("Big", "key0", "changed");
+    profile.set("Big", "new", "4");
+    ASSERT_TRUE(profile.save());
+  }
+  std::string changed = big;
+  changed.replace(changed.find("key0=value0"), 11, "key0=changed");
+  changed += "new=4\r\n";
+  EXPECT_EQ(read_file(path), "[Small]\r\na=9\r\n" + changed + "[After]\r\nb=2\r\nc=3\r\n");
+}
+
 TEST(ProfileWrite, QuotedValuesReadBackUnchanged) {
   struct Case {
     std::string value, written;
