@@ -11,7 +11,6 @@
 #include <cstdint>
 #include <cstring>
 #include <fstream>
-#include <memory>
 #include <optional>
 #include <utility>
 
@@ -172,7 +171,9 @@ OpenResult open_regular(const std::string& path, int& fd, struct stat& st) {
 template <class Line>
 class LineReader {
  public:
-  explicit LineReader(int fd) : fd_(fd), buffer_(std::size_t{1} << 20) {}
+  // size: what the file is thought to hold, so that a small file takes a small buffer.
+  LineReader(int fd, std::uint64_t size)
+      : fd_(fd), buffer_(std::clamp<std::uint64_t>(size + 1, 4096, std::uint64_t{1} << 20)) {}
 
   // The next line and its offset in the file; false at the end or on a failure. The line
   // stays valid until the next call.
@@ -218,7 +219,8 @@ class LineReader {
     size_ -= pos_;
     pos_ = 0;
     cr_ = lf_ = npos;
-    if (size_ == buffer_.size()) buffer_.resize(buffer_.size() * 2);  // a line longer than the buffer
+    if (size_ == buffer_.size())  // a line longer than the buffer
+      buffer_.resize(std::min(buffer_.size() * 2, kMaxProfileSize + 1));
     ssize_t n;
     do n = read(fd_, buffer_.data() + size_, buffer_.size() - size_);
     while (n < 0 && errno == EINTR);
@@ -369,7 +371,7 @@ Profile::~Profile() {
 // One pass over the file: where each section begins, and the text of those small enough
 // to keep. The others are read again only if they are asked for, and a save copies them.
 bool Profile::parse() {
-  LineReader<Line> reader(fd_);
+  LineReader<Line> reader(fd_, static_cast<std::uint64_t>(st_.st_size));
   Line line;
   std::uint64_t offset = 0;
   bool first = true;

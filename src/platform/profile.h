@@ -12,11 +12,13 @@
 
 namespace platform {
 
-// No settings file needs more: a larger file reads as unreadable.
+// 64 MiB: no settings file needs more; a larger file reads as unreadable.
 inline constexpr std::size_t kMaxProfileSize = std::size_t{64} << 20;
 
 // One profile file, read once: any number of gets and sets with the semantics of the two
-// functions below, then one save. All texts are CP932; the path too.
+// functions below, then one save. All texts are CP932; the path too. Sections are kept
+// in memory when small; a large one is read again only when asked for, and a save copies
+// it from the file read, so a huge file costs about one read and one write.
 //
 // The file is reached through a symbolic link only when the kernel's rule for links in
 // sticky shared folders would follow it: the link belongs to the user or to the owner of
