@@ -4,6 +4,7 @@
 # exit command, the settings file is padded to a few megabytes so that the save takes a
 # while. Each time the settings file must be the old one or the new one, whole; a save
 # that runs to its end leaves no temporary file behind, not even those of killed saves.
+# shellcheck disable=SC2034  # running is read by the exit trap
 set -euo pipefail
 exe=$1
 root=$(cd "$(dirname "$0")/../.." && pwd)
@@ -60,6 +61,7 @@ PY
 }
 
 running=0
+# shellcheck disable=SC2016  # expanded when the trap runs: the program of the moment
 add_cleanup '[[ $running == 1 ]] && kill -KILL $pid 2>/dev/null'
 # The program runs disowned, so that the shell does not report each kill.
 launch() {
