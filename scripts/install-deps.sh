@@ -11,7 +11,7 @@ packages=(
   openbox tint2
   fonts-ipafont-gothic
   clang clang-tidy libclang-rt-14-dev
-  util-linux
+  util-linux python3
 )
 
 missing=()

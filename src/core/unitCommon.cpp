@@ -1,15 +1,15 @@
 // The settings file: an INI file beside the executable, in CP932, read once at start
-// and written at the end. One profile call per value, no caching.
+// and written at the end, each time as a whole.
 #include "core/unitCommon.h"
 
 #include <string>
 
-#include "settings/formMain.h"
 #include "base/convert.h"
 #include "base/cp932.h"
 #include "base/error.h"
 #include "platform/profile.h"
 #include "platform/system.h"
+#include "settings/formMain.h"
 
 namespace {
 
@@ -39,31 +39,38 @@ constexpr Key kLabelTop{"ラベル", "上"};
 constexpr Key kWindowLeft{"ウィンドウ", "左"};
 constexpr Key kWindowTop{"ウィンドウ", "上"};
 
+// The settings file read once: each key by the profile rules.
 class Reader {
  public:
-  explicit Reader(std::string path) : path_(std::move(path)) {}
+  explicit Reader(const std::string& path) : profile_(path) {}
   std::string Text(const Key& k, std::string_view def) const {
-    return platform::get_private_profile_string(base::sj(k.section), base::sj(k.key), def, path_);
+    return profile_.get(base::sj(k.section), base::sj(k.key), def);
   }
   std::int32_t Integer(const Key& k, std::int32_t def) const { return base::str_to_int_def(Text(k, ""), def); }
   bool Flag(const Key& k, bool def) const { return Integer(k, def ? 1 : 0) != 0; }
 
  private:
-  std::string path_;
+  platform::Profile profile_;
 };
 
+// The settings file as it stands at the save, keys set one by one and written once, so
+// that a kill leaves the old file or the new one and never a mix.
 class Writer {
  public:
-  explicit Writer(std::string path) : path_(std::move(path)) {}
-  void Text(const Key& k, std::string_view value) const {
-    if (!platform::write_private_profile_string(base::sj(k.section), base::sj(k.key), value, path_))
-      throw base::Error(base::fill(base::sj("%s に書き込めません"), path_));
+  explicit Writer(std::string path) : path_(std::move(path)), profile_(path_) {}
+  // Blanks or quotes at a text's ends would be stripped by the next read: quoted.
+  void Text(const Key& k, std::string_view value) {
+    profile_.set(base::sj(k.section), base::sj(k.key), platform::quote_if_needed(value));
   }
-  void Integer(const Key& k, std::int32_t v) const { Text(k, std::to_string(v)); }
-  void Flag(const Key& k, bool v) const { Text(k, v ? "1" : "0"); }
+  void Integer(const Key& k, std::int32_t v) { Text(k, std::to_string(v)); }
+  void Flag(const Key& k, bool v) { Text(k, v ? "1" : "0"); }
+  void Save() {
+    if (!profile_.save()) throw base::Error(base::fill(base::sj("%s に書き込めません"), path_));
+  }
 
  private:
   std::string path_;
+  platform::Profile profile_;
 };
 
 // The executable's folder, without its final "/" unless it is the root.
@@ -114,7 +121,7 @@ void LoadSettings() {
 
 void SaveSettings() {
   const TMainForm& f = *MainForm;
-  const Writer out(GetIniFileName());
+  Writer out(GetIniFileName());
   const char sep = platform::system().decimal_separator();
 
   out.Text(kMemorialDate, base::float_to_str(f.MemorialDate.Date(), sep));
@@ -137,4 +144,5 @@ void SaveSettings() {
   out.Integer(kLabelTop, f.FontOptionLabel.Top);
   out.Integer(kWindowLeft, f.Left);
   out.Integer(kWindowTop, f.Top);
+  out.Save();
 }

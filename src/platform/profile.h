@@ -1,24 +1,106 @@
 // Private-profile (INI) files with the Windows semantics the settings file relies on.
-// Every call opens the file by its path; nothing is cached.
 #pragma once
 
+#include <sys/stat.h>
+
 #include <cstddef>
+#include <cstdint>
+#include <deque>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace platform {
 
-// The value of key in section, or def when the file, the section or the key is absent.
-// Names match ASCII case-insensitively; blanks around names and values are trimmed and
-// one pair of matching quotes around a value is stripped; the first occurrence wins.
-// At most buffer_size - 1 bytes are returned. All texts are CP932; path too.
+// 64 MiB: no settings file needs more; a larger file reads as unreadable.
+inline constexpr std::size_t kMaxProfileSize = std::size_t{64} << 20;
+
+// One profile file, read once: any number of gets and sets with the semantics of the two
+// functions below, then one save. All texts are CP932; the path too. Sections are kept
+// in memory when small; a large one is read again only when asked for, and a save copies
+// it from the file read, so a huge file costs about one read and one write.
+//
+// The file is reached through a symbolic link only when the kernel's rule for links in
+// sticky shared folders would follow it: the link belongs to the user or to the owner of
+// its folder. A file that is absent, reached through any other link, not a regular file,
+// larger than kMaxProfileSize or unreadable reads as empty.
+class Profile {
+ public:
+  explicit Profile(std::string_view path);
+  ~Profile();
+  Profile(const Profile&) = delete;
+  Profile& operator=(const Profile&) = delete;
+
+  // The value of key in section, or def when the section or the key is absent. Names
+  // match ASCII case-insensitively; blanks around names and values are trimmed and one
+  // pair of matching quotes around a value is stripped; the first occurrence wins. At
+  // most buffer_size - 1 bytes are returned, never half a double-byte character.
+  std::string get(std::string_view section, std::string_view key, std::string_view def,
+                  std::size_t buffer_size = 1024) const;
+
+  // Sets key in section to value: where the key stands (keeping the file's spelling of
+  // its name), else after the section's last key line, else in a new section at the end.
+  void set(std::string_view section, std::string_view key, std::string_view value);
+
+  // Writes the file once: a temporary file in the same folder, synced and renamed over
+  // the file (a link's target, so the link stays a link), keeping its mode and owner; a
+  // kill leaves the old file or the new one whole. Leftover temporary files of earlier
+  // saves to this file are removed first. False when the file (or, for a new file, its
+  // folder) cannot be written, or when the file exists but could not be read.
+  bool save();
+
+ private:
+  enum class State { Absent, Loaded, Unusable };
+  struct Line {
+    std::string_view content;
+    std::string_view eol;  // "\r\n", "\n", "\r", or empty for a last line without line end
+  };
+  // A section header and the lines up to the next one; the first block has no header.
+  // Its text is kept when it is small, else read again when it is asked for.
+  struct Block {
+    std::string_view name;
+    std::uint64_t begin = 0, end = 0;  // where it stands in the file
+    mutable std::string bytes;         // its text, while held and not split
+    mutable bool held = true;
+    std::vector<Line> lines;  // once split: its lines, header first
+    bool split = false;
+  };
+  static constexpr std::size_t kKeptBlock = std::size_t{1} << 18;
+
+  bool parse();
+  std::size_t find(std::string_view section) const;
+  bool hold(const Block& block) const;
+  template <class Fn>
+  void each_line(const Block& block, Fn&& fn) const;
+  std::vector<Line>* split(Block& block);
+  std::string_view keep(std::string s);
+  void end_last_line();
+  template <class Sink>
+  void emit(Sink& sink) const;
+  bool replace(mode_t mode, const struct stat* old);
+
+  State state_ = State::Unusable;
+  std::string target_;  // the file system's name of the file a save replaces
+  int fd_ = -1;         // the file read, for blocks not kept
+  struct stat st_ {};
+  std::deque<Block> blocks_;       // a deque: lines point into the blocks' texts
+  std::deque<std::string> added_;  // names, new and rewritten lines
+  std::string_view eol_ = "\r\n";  // the file's line end, for new lines
+  bool ends_with_line_end_ = true;
+  bool dirty_ = false;
+  mutable bool broken_ = false;  // the file changed under us: no save
+};
+
+// The value of key in section of the file at path, or def (see Profile::get).
 std::string get_private_profile_string(std::string_view section, std::string_view key, std::string_view def,
                                        std::string_view path, std::size_t buffer_size = 1024);
 
-// Sets key in section to value, creating the file and the section as needed. Returns
-// false when the file (or, for a new file, its folder) cannot be written; otherwise the
-// file is replaced atomically, keeping every other line and the file's mode.
+// Sets one key of the file at path and saves it (see Profile::set and Profile::save).
 bool write_private_profile_string(std::string_view section, std::string_view key, std::string_view value,
                                   std::string_view path);
+
+// The text to write so that get returns value unchanged: in one pair of double quotes
+// when it begins or ends with a blank or a quote, which a read would strip; else as is.
+std::string quote_if_needed(std::string_view value);
 
 }  // namespace platform

@@ -1,6 +1,8 @@
 #include "core/unitCommon.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <filesystem>
 
@@ -200,6 +202,70 @@ TEST_F(Settings, AFailedWriteNamesTheFile) {
     FAIL();
   } catch (const base::Error& e) {
     EXPECT_EQ(e.message(), ini() + sj(" に書き込めません"));
+  }
+}
+
+TEST_F(Settings, TextsWithBlanksOrQuotesAtTheirEndsComeBackUnchanged) {
+  struct Case {
+    std::string TMainForm::*field;
+    std::string value, line;
+  } cases[] = {
+      {&TMainForm::ImageFolder, "/home/u/pictures ", "フォルダ=\"/home/u/pictures \""},
+      {&TMainForm::ImageFileName, "'photo.jpg'", "ファイル名=\"'photo.jpg'\""},
+      {&TMainForm::LabelText, sj("  残り%d日  "), "テキスト=\"  残り%d日  \""},
+      {&TMainForm::MessageText, sj("\"当日\""), "当日=\"\"当日\"\""},
+      {&TMainForm::PastMessageText, sj("%d日 経過"), "超過=%d日 経過"},
+  };
+  for (const auto& c : cases) holder.*c.field = c.value;
+  SaveSettings();
+  const std::string saved = read_file(ini());
+  TMainForm fresh;
+  MainForm = &fresh;
+  LoadSettings();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.line);
+    EXPECT_NE(saved.find(sj(c.line) + "\r\n"), std::string::npos);
+    EXPECT_EQ(fresh.*c.field, c.value);
+  }
+}
+
+// Run from a shared folder such as /tmp, the settings file may be another user's link.
+TEST_F(Settings, OnlyTrustedLinksAreReadAndWritten) {
+  if (geteuid() != 0) GTEST_SKIP() << "making another user's link needs root";
+  constexpr uid_t kFolderOwner = 65534, kStranger = 65533;
+  const std::string shared = dir.file("shared");
+  ASSERT_EQ(mkdir(shared.c_str(), 0700), 0);
+  ASSERT_EQ(chmod(shared.c_str(), 01777), 0);
+  ASSERT_EQ(chown(shared.c_str(), kFolderOwner, static_cast<gid_t>(-1)), 0);
+  sys.exe = shared + "/pomurika";
+  const std::string target = dir.file("target.INI");
+  for (const uid_t owner : {geteuid(), kStranger}) {
+    const bool mine = owner == geteuid();
+    SCOPED_TRACE(mine ? "my link" : "a stranger's link");
+    write_file(target, sj("[ウィンドウ]\r\n左=77\r\n"));
+    unlink(GetIniFileName().c_str());
+    ASSERT_EQ(symlink(target.c_str(), GetIniFileName().c_str()), 0);
+    ASSERT_EQ(lchown(GetIniFileName().c_str(), owner, static_cast<gid_t>(-1)), 0);
+    TMainForm fresh;
+    MainForm = &fresh;
+    LoadSettings();
+    EXPECT_EQ(fresh.Left, mine ? 77 : 0);
+    fresh.Left = 5;
+    if (mine) {
+      SaveSettings();
+      EXPECT_NE(read_file(target).find(sj("左=5\r\n")), std::string::npos);
+    } else {
+      try {
+        SaveSettings();
+        ADD_FAILURE() << "wrote through the link";
+      } catch (const base::Error& e) {
+        EXPECT_EQ(e.message(), GetIniFileName() + sj(" に書き込めません"));
+      }
+      EXPECT_EQ(read_file(target), sj("[ウィンドウ]\r\n左=77\r\n"));
+    }
+    struct stat st {};
+    ASSERT_EQ(lstat(GetIniFileName().c_str(), &st), 0);
+    EXPECT_TRUE(S_ISLNK(st.st_mode));
   }
 }
 

@@ -1,10 +1,14 @@
 #include "platform/profile.h"
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <grp.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
 #include <sys/resource.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -22,6 +26,8 @@ namespace {
 
 using namespace std::string_literals;
 using platform::get_private_profile_string;
+using platform::Profile;
+using platform::quote_if_needed;
 using platform::write_private_profile_string;
 using testing_support::read_file;
 using testing_support::TempDir;
@@ -80,6 +86,8 @@ std::string tricky_file() {
          "\r\n"
          "[alpha]\r\n"
          "late=second block\r\n"
+         "[ Open \r\n"
+         "k=no closing bracket\r\n"
          "[ Beta ]\r\n"
          "key=beta\r\n" +
          base::sj("[日本語]\r\nキー=値\r\nヂ=dbcs\r\n[ゾーン]\r\n") + "last=no final newline";
@@ -111,6 +119,7 @@ TEST(ProfileRead, TrickyFileWithEveryLineEnd) {
       {"Alpha", "orphan", "DEF"},
       {"Alpha", "late", "DEF"},
       {"Beta", "key", "beta"},
+      {"open", "k", "no closing bracket"},
       {"Missing", "plain", "DEF"},
       {base::sj("日本語"), base::sj("キー"), base::sj("値")},
       {base::sj("日本語"), base::sj("ヂ"), "dbcs"},
@@ -193,7 +202,7 @@ TEST(ProfileWrite, NewFileHasCrlfAndCallOrder) {
   EXPECT_TRUE(write_private_profile_string("Timer", "interval", "30", path));
   EXPECT_TRUE(write_private_profile_string("timer", "USE", "1", path));
   EXPECT_EQ(read_file(path),
-            base::sj("[画像]\r\nフォルダ=/opt/tools\r\nファイル名=\r\n") + "[Timer]\r\nUSE=1\r\ninterval=30\r\n");
+            base::sj("[画像]\r\nフォルダ=/opt/tools\r\nファイル名=\r\n") + "[Timer]\r\nuse=1\r\ninterval=30\r\n");
   EXPECT_EQ(mode_of(path), 0640u);
   EXPECT_EQ(names_in(dir.path()), std::set<std::string>{"new.ini"});
 }
@@ -206,12 +215,18 @@ TEST(ProfileWrite, EditKeepsEveryOtherByte) {
   const std::vector<Case> cases = {
       {"replaced where it stands", "; c\r\n[A]\r\n x = 1 \r\nfoo\r\n[B]\r\nx=2\r\n", "A", "x", "9",
        "; c\r\n[A]\r\nx=9\r\nfoo\r\n[B]\r\nx=2\r\n"},
-      {"key spelt as given, LF kept", "[a]\nKEY=1\nother=2\n", "A", "key", "2", "[a]\nkey=2\nother=2\n"},
+      {"file's spelling of the key kept, LF kept", "[a]\nKEY=1\nother=2\n", "A", "key", "2", "[a]\nKEY=2\nother=2\n"},
       {"empty value", "[A]\nx=1\n", "A", "x", "", "[A]\nx=\n"},
       {"new key before closing blank lines", "[A]\r\nx=1\r\n\r\n  \r\n[B]\r\ny=2\r\n", "A", "z", "3",
        "[A]\r\nx=1\r\nz=3\r\n\r\n  \r\n[B]\r\ny=2\r\n"},
-      {"new key after a trailing comment", "[A]\nx=1\n;note\n\n[B]\n", "A", "z", "3", "[A]\nx=1\n;note\nz=3\n\n[B]\n"},
-      {"comment is no key", "[A]\n;x=1\n", "A", "x", "2", "[A]\n;x=1\nx=2\n"},
+      {"new key before trailing comments", "[A]\nx=1\n;c\ny=2\n;note\n\n[B]\n", "A", "z", "3",
+       "[A]\nx=1\n;c\ny=2\nz=3\n;note\n\n[B]\n"},
+      {"comment is no key", "[A]\n;x=1\n", "A", "x", "2", "[A]\nx=2\n;x=1\n"},
+      {"line without = counts as a key line", "[A]\nflag\n;c\n", "A", "x", "2", "[A]\nflag\nx=2\n;c\n"},
+      {"header missing its ]", "[ A \r\nx=1\r\n[B]\r\n", "a", "y", "2", "[ A \r\nx=1\r\ny=2\r\n[B]\r\n"},
+      {"rewritten last line gets a line end", "[A]\r\nx=1", "A", "x", "2", "[A]\r\nx=2\r\n"},
+      {"same value, last line still ended", "[A]\r\nx=1", "A", "x", "1", "[A]\r\nx=1\r\n"},
+      {"rewritten last line ends as the file's lines", "[A]\nx=1", "A", "x", "2", "[A]\nx=2\n"},
       {"new key in an empty section", "[A]\n[B]\n", "A", "z", "3", "[A]\nz=3\n[B]\n"},
       {"new key, no final newline", "[A]\r\nx=1", "A", "y", "2", "[A]\r\nx=1\r\ny=2\r\n"},
       {"new section, no final newline", "[A]\nx=1", "B", "y", "2", "[A]\nx=1\n[B]\ny=2\n"},
@@ -254,6 +269,87 @@ TEST(ProfileWrite, MegabyteOfBinaryKeptByteForByte) {
   const std::string after = read_file(path);
   EXPECT_EQ(after.substr(0, noise.size()), noise);
   EXPECT_EQ(get_private_profile_string("ProfileTestSection", "k", "", path), "v");
+}
+
+TEST(ProfileObject, ReadOnceSetManyWriteOnce) {
+  TempDir dir;
+  const std::string path = dir.file("settings.ini");
+  write_file(path, "; head\r\n[A]\r\nx=1\r\n");
+  Profile profile(path);
+  write_file(path, "[A]\r\nx=changed meanwhile\r\n");
+  EXPECT_EQ(profile.get("A", "x", "DEF"), "1");
+  profile.set("A", "x", "2");
+  profile.set("B", "y", "3");
+  profile.set("a", "z", "4");
+  EXPECT_EQ(profile.get("A", "x", "DEF"), "2");
+  EXPECT_EQ(profile.get("b", "Y", "DEF"), "3");
+  EXPECT_EQ(profile.get("A", "z", "DEF"), "4");
+  EXPECT_EQ(read_file(path), "[A]\r\nx=changed meanwhile\r\n");
+  EXPECT_TRUE(profile.save());
+  EXPECT_EQ(read_file(path), "; head\r\n[A]\r\nx=2\r\nz=4\r\n[B]\r\ny=3\r\n");
+  EXPECT_EQ(names_in(dir.path()), std::set<std::string>{"settings.ini"});
+}
+
+// Sections too large to keep in memory are read again when asked for and copied by a save;
+// the first CR LF after 1 MiB is cut by the reader's buffer.
+TEST(ProfileObject, LargeSectionsAsSmallOnes) {
+  std::string big = "[Big]\r\n;" + std::string((1 << 20) - 9, 'x') + "\r\n";
+  for (int i = 0; i < 40000; ++i) big += "key" + std::to_string(i) + "=value" + std::to_string(i) + "\r\n";
+  const std::string before = "[Small]\r\na=1\r\n" + big + "[After]\r\nb=2";
+  TempDir dir;
+  const std::string path = dir.file("large.ini");
+  write_file(path, before);
+  {
+    Profile profile(path);
+    EXPECT_EQ(profile.get("big", "KEY39999", "DEF"), "value39999");
+    EXPECT_EQ(profile.get("After", "b", "DEF"), "2");
+    profile.set("Small", "a", "9");
+    profile.set("After", "c", "3");
+    ASSERT_TRUE(profile.save());
+  }
+  EXPECT_EQ(read_file(path), "[Small]\r\na=9\r\n" + big + "[After]\r\nb=2\r\nc=3\r\n");
+  {
+    Profile profile(path);
+    profile.set("Big", "key0", "changed");
+    profile.set("Big", "new", "4");
+    ASSERT_TRUE(profile.save());
+  }
+  std::string changed = big;
+  changed.replace(changed.find("key0=value0"), 11, "key0=changed");
+  changed += "new=4\r\n";
+  EXPECT_EQ(read_file(path), "[Small]\r\na=9\r\n" + changed + "[After]\r\nb=2\r\nc=3\r\n");
+}
+
+TEST(ProfileWrite, QuotedValuesReadBackUnchanged) {
+  struct Case {
+    std::string value, written;
+  };
+  const std::string padded = base::sj("  残り%d日  ");
+  const std::vector<Case> cases = {
+      {"plain", "plain"},
+      {"in ner", "in ner"},
+      {"a\"b'c", "a\"b'c"},
+      {"", ""},
+      {base::sj("ＭＳ Ｐゴシック"), base::sj("ＭＳ Ｐゴシック")},
+      {"/home/u/pictures ", "\"/home/u/pictures \""},
+      {padded, "\"" + padded + "\""},
+      {"\ttab", "\"\ttab\""},
+      {"\"quoted\"", "\"\"quoted\"\""},
+      {"'single'", "\"'single'\""},
+      {"\"", "\"\"\""},
+      {"'", "\"'\""},
+      {"end\"", "\"end\"\""},
+      {"\"start", "\"\"start\""},
+  };
+  TempDir dir;
+  const std::string path = dir.file("quotes.ini");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.value);
+    unlink(path.c_str());
+    ASSERT_TRUE(write_private_profile_string("S", "k", quote_if_needed(c.value), path));
+    EXPECT_EQ(read_file(path), "[S]\r\nk=" + c.written + "\r\n");
+    EXPECT_EQ(get_private_profile_string("S", "k", "DEF", path), c.value);
+  }
 }
 
 TEST(ProfileWrite, ModeKeptAndLinkWrittenThrough) {
@@ -376,6 +472,151 @@ TEST(ProfileWriteAccess, FailedWriteLeavesOldFileAndNoTemporary) {
   EXPECT_EQ(result, 0);
   EXPECT_EQ(read_file(path), before);
   EXPECT_EQ(names_in(dir.path()), std::set<std::string>{"settings.ini"});
+}
+
+// Links, as the kernel protects them in sticky shared folders, wherever they stand: other
+// users' files are made as root with chown.
+TEST(ProfileLinks, FollowedOnlyWhenTheUserOrTheFolderOwnerMadeThem) {
+  if (geteuid() != 0) GTEST_SKIP() << "making another user's link needs root";
+  const uid_t me = geteuid();
+  constexpr uid_t kOwner = 65534, kStranger = 65533;
+  struct Case {
+    const char* what;
+    mode_t folder_mode;
+    uid_t folder_owner, link_owner;
+    bool followed;
+  };
+  const std::vector<Case> cases = {
+      {"my link, my folder", 0755, me, me, true},
+      {"stranger's link, my folder open to all", 0777, me, kStranger, false},
+      {"my link, sticky shared folder", 01777, kOwner, me, true},
+      {"owner's link, sticky shared folder", 01777, kOwner, kOwner, true},
+      {"stranger's link, sticky shared folder", 01777, kOwner, kStranger, false},
+      {"owner's link, shared folder", 0777, kOwner, kOwner, true},
+      {"stranger's link, shared folder", 0777, kOwner, kStranger, false},
+      {"owner's link, another user's folder", 0755, kOwner, kOwner, true},
+  };
+  TempDir dir;
+  const std::string target = dir.file("target.ini");
+  const std::string before = "[A]\r\nx=target\r\n";
+  int n = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    write_file(target, before);
+    const std::string folder = dir.file("folder" + std::to_string(n++));
+    ASSERT_EQ(mkdir(folder.c_str(), 0700), 0);
+    ASSERT_EQ(chmod(folder.c_str(), c.folder_mode), 0);
+    ASSERT_EQ(chown(folder.c_str(), c.folder_owner, static_cast<gid_t>(-1)), 0);
+    const std::string link = folder + "/settings.ini";
+    ASSERT_EQ(symlink(target.c_str(), link.c_str()), 0);
+    ASSERT_EQ(lchown(link.c_str(), c.link_owner, static_cast<gid_t>(-1)), 0);
+
+    EXPECT_EQ(get_private_profile_string("A", "x", "DEF", link), c.followed ? "target" : "DEF");
+    EXPECT_EQ(write_private_profile_string("A", "x", "new", link), c.followed);
+    EXPECT_EQ(read_file(target), c.followed ? "[A]\r\nx=new\r\n" : before);
+    struct stat st {};
+    ASSERT_EQ(lstat(link.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISLNK(st.st_mode));
+    EXPECT_EQ(names_in(folder), std::set<std::string>{"settings.ini"});
+
+    // My own link to it is followed only as far as the next link may be.
+    const std::string mine = dir.file("mine.ini");
+    ASSERT_EQ(symlink(link.c_str(), mine.c_str()), 0);
+    EXPECT_EQ(get_private_profile_string("A", "x", "DEF", mine) != "DEF", c.followed);
+    EXPECT_EQ(write_private_profile_string("A", "x", "again", mine), c.followed);
+    unlink(mine.c_str());
+  }
+}
+
+// The settings file may be anything a name can stand for; none of it may hang the program
+// or eat its memory.
+TEST(ProfileNotRegular, ReadsAsUnreadableAndIsNotWritten) {
+  TempDir dir;
+  const auto kind_of = [](const std::string& path) {
+    struct stat st {};
+    return lstat(path.c_str(), &st) == 0 ? st.st_mode & S_IFMT : 0;
+  };
+  ASSERT_EQ(mkfifo(dir.file("fifo.ini").c_str(), 0600), 0);
+  ASSERT_EQ(symlink("/dev/zero", dir.file("zero.ini").c_str()), 0);
+  ASSERT_EQ(mkdir(dir.file("folder.ini").c_str(), 0700), 0);
+  const int sock = socket(AF_UNIX, SOCK_STREAM, 0);
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  const std::string socket_path = dir.file("socket.ini");
+  ASSERT_LT(socket_path.size(), sizeof address.sun_path);
+  socket_path.copy(address.sun_path, socket_path.size());
+  ASSERT_EQ(bind(sock, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+  // The largest file still read, and one byte more; sparse, with a key at the end.
+  const std::string tail = "\n[A]\nx=1\n";
+  for (const auto& [name, size] :
+       {std::pair{"largest.ini", platform::kMaxProfileSize}, std::pair{"huge.ini", platform::kMaxProfileSize + 1}}) {
+    const int fd = open(dir.file(name).c_str(), O_WRONLY | O_CREAT, 0600);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(pwrite(fd, tail.data(), tail.size(), static_cast<off_t>(size - tail.size())),
+              static_cast<ssize_t>(tail.size()));
+    close(fd);
+  }
+  EXPECT_EQ(get_private_profile_string("A", "x", "DEF", dir.file("largest.ini")), "1");
+
+  struct Case {
+    const char* name;
+    bool try_write;  // never aim a write at the real /dev/zero
+  };
+  for (const Case& c : {Case{"fifo.ini", true}, Case{"zero.ini", false}, Case{"folder.ini", true},
+                        Case{"socket.ini", true}, Case{"huge.ini", true}}) {
+    SCOPED_TRACE(c.name);
+    const std::string path = dir.file(c.name);
+    const auto kind = kind_of(path);
+    // In a child under an alarm: a read that blocks or runs on ends it and fails the case.
+    EXPECT_EQ(in_child([&] {
+                alarm(20);
+                return get_private_profile_string("A", "x", "DEF", path) == "DEF";
+              }),
+              1);
+    if (c.try_write) {
+      EXPECT_EQ(in_child([&] {
+                  alarm(20);
+                  return !write_private_profile_string("A", "x", "2", path);
+                }),
+                1);
+      EXPECT_EQ(kind_of(path), kind);
+    }
+  }
+  EXPECT_EQ(kind_of(dir.file("huge.ini")), static_cast<mode_t>(S_IFREG));
+  struct stat st {};
+  ASSERT_EQ(stat(dir.file("huge.ini").c_str(), &st), 0);
+  EXPECT_EQ(static_cast<std::size_t>(st.st_size), platform::kMaxProfileSize + 1);
+  close(sock);
+}
+
+// A save killed half-way leaves its temporary file; the next save to the same file removes
+// it, and nothing else.
+TEST(ProfileWrite, LeftoversOfAKilledSaveGoAtTheNextSave) {
+  TempDir dir;
+  const std::string path = dir.file("settings.ini");
+  write_file(path, "[A]\r\nx=1\r\n");
+  const std::set<std::string> leftovers = {".settings.ini.save-a1B2c3", ".settings.ini.save-ZZZZZZ"};
+  std::set<std::string> kept = {"settings.ini",
+                                ".settings.ini.save-a1B2c",    // not a name we make
+                                ".settings.ini.save-a1B2c3d",  //
+                                ".other.ini.save-a1B2c3",      // another file's
+                                "settings.ini.save-a1B2c3",    //
+                                "other.txt"};
+  for (const std::string& name : leftovers) write_file(dir.file(name), "half a save");
+  for (const std::string& name : kept)
+    if (name != "settings.ini") write_file(dir.file(name), "not ours");
+  // Named like ours but a folder, a link, or the file of a save still running.
+  ASSERT_EQ(mkdir(dir.file(".settings.ini.save-folder").c_str(), 0700), 0);
+  ASSERT_EQ(symlink("other.txt", dir.file(".settings.ini.save-link00").c_str()), 0);
+  write_file(dir.file(".settings.ini.save-locked"), "live");
+  const int live = open(dir.file(".settings.ini.save-locked").c_str(), O_RDONLY);
+  ASSERT_EQ(flock(live, LOCK_EX), 0);
+  kept.insert({".settings.ini.save-folder", ".settings.ini.save-link00", ".settings.ini.save-locked"});
+
+  EXPECT_TRUE(write_private_profile_string("A", "x", "1", path));  // nothing to change: still cleans up
+  EXPECT_EQ(names_in(dir.path()), kept);
+  EXPECT_EQ(read_file(dir.file("other.txt")), "not ours");
+  close(live);
 }
 
 }  // namespace
