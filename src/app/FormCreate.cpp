@@ -3,10 +3,10 @@
 
 #include <memory>
 
-#include "settings/formMain.h"
 #include "core/unitCommon.h"
 #include "gui/application.h"
 #include "platform/system.h"
+#include "settings/formMain.h"
 #include "ui/formImage.h"
 
 void FormCreate(TMainForm& holder) {
@@ -19,5 +19,5 @@ void FormCreate(TMainForm& holder) {
   }
   ImageForm = nullptr;
   SaveSettings();
-  gui::Application::instance().terminate();
+  gui::Application::instance().Terminate();
 }

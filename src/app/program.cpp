@@ -59,7 +59,7 @@ int run_program(int argc, char** argv) {
     return 0;
   }
 
-  app.set_title(title);
+  app.SetTitle(title);
   app.listen_for_activation(name);
   QApplication::setWindowIcon(gui::application_icon());
   gui::install_font_substitutions();
@@ -76,7 +76,7 @@ int run_program(int argc, char** argv) {
     }
   });
   // The end of the session saves once, as the exit command does, and ends.
-  QObject::connect(&app, &gui::Application::session_ends, [&app] { app.terminate(); });
+  QObject::connect(&app, &gui::Application::session_ends, [&app] { app.Terminate(); });
 
   TMainForm holder;
   MainForm = &holder;
@@ -85,9 +85,9 @@ int run_program(int argc, char** argv) {
   } catch (...) {
     gui::report_exception(std::current_exception());
     // After a failed load or a failed final save there is nothing left to run.
-    app.terminate();
+    app.Terminate();
   }
-  app.run_message_loop();
+  app.Run();
   MainForm = nullptr;
   SetWarningSink(nullptr);
   app.close_activation_channel();  // while the guard still says the socket is ours

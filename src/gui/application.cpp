@@ -107,9 +107,9 @@ bool Application::end_of_session_pending() { return end_signalled != 0 || sessio
 
 const std::vector<std::string>& Application::arguments() { return app_arguments; }
 
-const std::string& Application::title() { return app_title; }
+const std::string& Application::Title() { return app_title; }
 
-void Application::set_title(const std::string& title_cp932) { app_title = title_cp932; }
+void Application::SetTitle(const std::string& title_cp932) { app_title = title_cp932; }
 
 QString Application::channel_path(const std::string& name_cp932) {
   const std::string dir = platform::runtime_dir();
@@ -166,7 +166,7 @@ void Application::clear_end_request() {
   end_signalled = 0;
 }
 
-void Application::terminate() {
+void Application::Terminate() {
   terminated_ = true;
   for (QEventLoop* loop : modal_loops_) loop->exit(mrCancel);
   if (in_message_loop_) QCoreApplication::exit(0);
@@ -184,7 +184,7 @@ int Application::run_modal(QWidget* w) {
   return terminated_ ? mrCancel : mrNone;
 }
 
-void Application::run_message_loop() {
+void Application::Run() {
   if (terminated_) return;
   in_message_loop_ = true;
   QApplication::exec();

@@ -39,8 +39,8 @@ class Application : public QObject {
   static const std::vector<std::string>& arguments();
 
   // The application title (CP932): the caption of failure reports and of the window.
-  static const std::string& title();
-  void set_title(const std::string& title_cp932);
+  static const std::string& Title();
+  void SetTitle(const std::string& title_cp932);
 
   // The activation channel: a second start of the executable named name (its guard
   // name, CP932) asks this instance to come to the front through it. Call only while
@@ -52,8 +52,8 @@ class Application : public QObject {
   void close_activation_channel();
 
   // The end request: every modal run ends as soon as it sees it, and it stays seen.
-  void terminate();
-  bool terminated() const { return terminated_; }
+  void Terminate();
+  bool Terminated() const { return terminated_; }
   // Forgets the end request, so that one test process can run several lives.
   void clear_end_request();
 
@@ -63,7 +63,7 @@ class Application : public QObject {
   int run_modal(QWidget* w);
 
   // The application's own message loop; returns at once after the end request.
-  void run_message_loop();
+  void Run();
 
   // Second start: asks the instance of the executable named name to come to the front.
   // False when no instance answers.

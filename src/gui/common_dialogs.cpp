@@ -39,14 +39,14 @@ OpenDialog::OpenDialog(QWidget* owner, const std::string& title_cp932, const std
   // Qt reads the patterns out of the description, where "(*.jpg; *.bmp)" would give
   // "*.jpg;": the patterns of the filter itself replace them.
   QObject::connect(dialog_, &QFileDialog::filterSelected, dialog_,
-                   [this](const QString& name) { UseFilter(static_cast<int>(dialog_->nameFilters().indexOf(name))); });
+                   [this](const QString& name) { use_filter(static_cast<int>(dialog_->nameFilters().indexOf(name))); });
   if (!names.isEmpty()) {
     dialog_->selectNameFilter(names.first());
-    UseFilter(0);
+    use_filter(0);
   }
 }
 
-void OpenDialog::UseFilter(int index) {
+void OpenDialog::use_filter(int index) {
   if (index < 0 || index >= static_cast<int>(patterns_.size())) return;
   if (auto* model = dialog_->findChild<QFileSystemModel*>()) model->setNameFilters(patterns_[index]);
 }

@@ -28,10 +28,10 @@ class OpenDialog {
   // Runs the dialog; on accept FileName takes the chosen full path, which need not exist.
   bool Execute();
 
-  QFileDialog* Widget() const { return dialog_; }
+  QFileDialog* widget() const { return dialog_; }
 
  private:
-  void UseFilter(int index);
+  void use_filter(int index);
 
   QFileDialog* dialog_;
   std::vector<QStringList> patterns_;

@@ -12,14 +12,14 @@ const QDate kDayZero(1899, 12, 30);
 DatePicker::DatePicker(QWidget* parent, const QLocale& locale) : QDateEdit(parent) {
   setLocale(locale);
   setCalendarPopup(false);
-  setDisplayFormat(LongDateFormat(locale));
+  setDisplayFormat(long_date_format(locale));
   setButtonSymbols(QAbstractSpinBox::UpDownArrows);
   setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
   setWrapping(false);
   setKeyboardTracking(true);
 }
 
-QString DatePicker::LongDateFormat(const QLocale& locale) {
+QString DatePicker::long_date_format(const QLocale& locale) {
   QString f = locale.dateFormat(QLocale::LongFormat);
   // The weekday, with the separators that lead into it ("dddd, " or "、dddd").
   static const QRegularExpression weekday(QStringLiteral("[\\s,、]*dddd?[\\s,、]*"));
@@ -31,16 +31,22 @@ QString DatePicker::LongDateFormat(const QLocale& locale) {
   return f;
 }
 
-QDate DatePicker::ToQDate(base::TDateTime day) { return kDayZero.addDays(static_cast<qint64>(std::trunc(day))); }
+QDate DatePicker::to_qdate(base::TDateTime day) { return kDayZero.addDays(static_cast<qint64>(std::trunc(day))); }
 
-base::TDateTime DatePicker::FromQDate(QDate date) { return static_cast<base::TDateTime>(kDayZero.daysTo(date)); }
+base::TDateTime DatePicker::from_qdate(QDate date) { return static_cast<base::TDateTime>(kDayZero.daysTo(date)); }
 
-base::TDateTime DatePicker::Date() const { return FromQDate(date()); }
+base::TDateTime DatePicker::Date() const { return from_qdate(date()); }
 
-void DatePicker::SetDate(base::TDateTime day) { setDate(ToQDate(day)); }
+void DatePicker::SetDate(base::TDateTime day) { setDate(to_qdate(day)); }
 
-void DatePicker::SetRange(base::TDateTime first, base::TDateTime last) { setDateRange(ToQDate(first), ToQDate(last)); }
+void DatePicker::set_range(base::TDateTime first, base::TDateTime last) {
+  setDateRange(to_qdate(first), to_qdate(last));
+}
 
-bool DatePicker::focusNextPrevChild(bool next) { return QWidget::focusNextPrevChild(next); }
+// QDateTimeEdit moves Tab between its own fields; here Tab leaves the control, as in every
+// other control of the dialog.
+bool DatePicker::focusNextPrevChild(bool next) {
+  return QWidget::focusNextPrevChild(next);  // NOLINT(bugprone-parent-virtual-call)
+}
 
 }  // namespace gui

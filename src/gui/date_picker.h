@@ -19,13 +19,13 @@ class DatePicker : public QDateEdit {
   base::TDateTime Date() const;
   void SetDate(base::TDateTime day);
   // The days offered, first and last included.
-  void SetRange(base::TDateTime first, base::TDateTime last);
+  void set_range(base::TDateTime first, base::TDateTime last);
 
   // The locale's long date format without the weekday, which is no field to edit.
-  static QString LongDateFormat(const QLocale& locale);
+  static QString long_date_format(const QLocale& locale);
 
-  static QDate ToQDate(base::TDateTime day);
-  static base::TDateTime FromQDate(QDate date);
+  static QDate to_qdate(base::TDateTime day);
+  static base::TDateTime from_qdate(QDate date);
 
  protected:
   // Tab leaves the control as in every other one; the arrow keys move between fields.

@@ -3,6 +3,7 @@
 #include <QEvent>
 #include <QGuiApplication>
 #include <QScreen>
+#include <cmath>
 
 #include "base/cp932.h"
 #include "gui/application.h"
@@ -19,21 +20,21 @@ Dialog::Dialog(QWidget* owner, const std::string& caption_cp932, int client_widt
   // that it leaves to the program (scaling switched off) is followed here.
   scale_ = screen ? std::max(1.0, screen->logicalDotsPerInchY() / 96.0) : 1.0;
   setWindowTitle(qstr(caption_cp932));
-  setFont(FormFont());
-  setFixedSize(Scaled(client_width), Scaled(client_height));
+  setFont(form_font());
+  setFixedSize(scaled(client_width), scaled(client_height));
   setModal(true);
 }
 
-QFont Dialog::FormFont() {
+QFont Dialog::form_font() {
   QFont f(qstr(base::sj("ＭＳ Ｐゴシック")));
   f.setPointSize(9);
   return f;
 }
 
-int Dialog::Scaled(int design) const { return static_cast<int>(design * scale_ + 0.5); }
+int Dialog::scaled(int design) const { return static_cast<int>(std::lround(design * scale_)); }
 
-void Dialog::Place(QWidget* w, int left, int top, int width, int height) const {
-  w->setGeometry(Scaled(left), Scaled(top), Scaled(width), Scaled(height));
+void Dialog::place(QWidget* w, int left, int top, int width, int height) const {
+  w->setGeometry(scaled(left), scaled(top), scaled(width), scaled(height));
 }
 
 int Dialog::ShowModal() {
@@ -65,7 +66,7 @@ void Dialog::showEvent(QShowEvent* e) {
   QDialog::showEvent(e);
 }
 
-QLabel* MnemonicLabel(QWidget* parent, const std::string& caption_cp932, QWidget* focus_control) {
+QLabel* mnemonic_label(QWidget* parent, const std::string& caption_cp932, QWidget* focus_control) {
   auto* label = new QLabel(parent);
   if (focus_control) {
     label->setText(qstr(caption_cp932));

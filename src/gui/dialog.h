@@ -19,9 +19,9 @@ class Dialog : public QDialog {
   Dialog(QWidget* owner, const std::string& caption_cp932, int client_width, int client_height);
 
   // Design pixels to this screen's pixels.
-  int Scaled(int design) const;
+  int scaled(int design) const;
   // Puts w at design bounds relative to its parent.
-  void Place(QWidget* w, int left, int top, int width, int height) const;
+  void place(QWidget* w, int left, int top, int width, int height) const;
 
   // Runs the dialog modally; mrOk when it was accepted, mrCancel otherwise.
   int ShowModal();
@@ -33,7 +33,7 @@ class Dialog : public QDialog {
   std::function<void(int modal_result)> OnClose;
 
   // The form font: "ＭＳ Ｐゴシック" 9 points.
-  static QFont FormFont();
+  static QFont form_font();
 
   void done(int r) override;
 
@@ -47,7 +47,7 @@ class Dialog : public QDialog {
 
 // A label whose mnemonic focuses its control; without a control the mnemonic is only
 // drawn (underlined) and does nothing.
-QLabel* MnemonicLabel(QWidget* parent, const std::string& caption_cp932, QWidget* focus_control);
+QLabel* mnemonic_label(QWidget* parent, const std::string& caption_cp932, QWidget* focus_control);
 
 // A group box whose mnemonic focuses the first enabled control inside it in the
 // keyboard order, whichever of them had the focus last.

@@ -46,7 +46,7 @@ void message_box(BoxKind kind, const std::string& text_cp932) {
       caption = base::sj("ｴﾗｰ");
       break;
     case BoxKind::Failure:
-      caption = Application::title();
+      caption = Application::Title();
       text = base::with_full_stop(text_cp932);
       break;
   }

@@ -33,7 +33,7 @@ void PictureControl::LoadFromFile(const std::string& path_cp932) {
   update();
 }
 
-bool PictureControl::Decoded() const { return picture_ && picture_->Decoded(); }
+bool PictureControl::decoded() const { return picture_ && picture_->Decoded(); }
 
 void PictureControl::decode_if_needed() {
   if (!picture_ || picture_->Decoded() || picture_->Failed() || decoding_) return;

@@ -29,7 +29,7 @@ class PictureControl : public QWidget {
   void LoadFromFile(const std::string& path_cp932);
 
   // True once the shown picture's pixels are ready.
-  bool Decoded() const;
+  bool decoded() const;
 
   // Decoding progress: the stage and the percent done.
   std::function<void(picture::Stage stage, std::uint8_t percent)> OnProgress;

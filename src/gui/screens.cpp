@@ -41,7 +41,7 @@ bool bring_within_reach(QWidget* w) {
   return true;
 }
 
-void on_screens_changed(QObject* context, std::function<void()> changed) {
+void on_screens_changed(QObject* context, const std::function<void()>& changed) {
   // A screen being removed is still listed while its signal runs: look once the event loop is back.
   auto later = [context, changed] { QTimer::singleShot(0, context, [changed] { changed(); }); };
   auto watch = [context, later](QScreen* s) { QObject::connect(s, &QScreen::geometryChanged, context, later); };

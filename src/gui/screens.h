@@ -24,6 +24,6 @@ bool bring_within_reach(QWidget* w);
 
 // Calls changed, once the screen list has settled, whenever a screen is added or removed or
 // changes its geometry, for as long as context lives.
-void on_screens_changed(QObject* context, std::function<void()> changed);
+void on_screens_changed(QObject* context, const std::function<void()>& changed);
 
 }  // namespace gui

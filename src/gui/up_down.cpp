@@ -40,19 +40,18 @@ UpDown::UpDown(QWidget* parent, QLineEdit* associate, std::int32_t min, std::int
   }
   up_->setArrowType(Qt::UpArrow);
   down_->setArrowType(Qt::DownArrow);
-  connect(up_, &QToolButton::clicked, this, [this] { Step(1); });
-  connect(down_, &QToolButton::clicked, this, [this] { Step(-1); });
+  connect(up_, &QToolButton::clicked, this, [this] { step(1); });
+  connect(down_, &QToolButton::clicked, this, [this] { step(-1); });
   if (associate_) associate_->installEventFilter(this);
 }
 
 void UpDown::SetPosition(std::int32_t position) { position_ = std::clamp(position, min_, max_); }
 
-void UpDown::Step(int delta) {
+void UpDown::step(int delta) {
   std::int64_t typed = 0;
   if (associate_ && plain_number(associate_->text(), typed))
     position_ = static_cast<std::int32_t>(std::clamp<std::int64_t>(typed, min_, max_));
-  const std::int32_t next = std::clamp<std::int64_t>(std::int64_t{position_} + delta, min_, max_);
-  position_ = next;
+  position_ = static_cast<std::int32_t>(std::clamp<std::int64_t>(std::int64_t{position_} + delta, min_, max_));
   if (associate_) associate_->setText(QString::number(position_));
 }
 
@@ -61,11 +60,11 @@ bool UpDown::eventFilter(QObject* watched, QEvent* e) {
     const auto* key = static_cast<QKeyEvent*>(e);
     if (key->modifiers() == Qt::NoModifier || key->modifiers() == Qt::KeypadModifier) {
       if (key->key() == Qt::Key_Up) {
-        Step(1);
+        step(1);
         return true;
       }
       if (key->key() == Qt::Key_Down) {
-        Step(-1);
+        step(-1);
         return true;
       }
     }

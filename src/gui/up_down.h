@@ -21,10 +21,10 @@ class UpDown : public QWidget {
   void SetPosition(std::int32_t position);
   // One step up (+1) or down (-1). Stepping starts from the number in the edit when it
   // is a plain decimal number, held within Min..Max; from the last position otherwise.
-  void Step(int delta);
+  void step(int delta);
 
-  QToolButton* UpButton() const { return up_; }
-  QToolButton* DownButton() const { return down_; }
+  QToolButton* up_button() const { return up_; }
+  QToolButton* down_button() const { return down_; }
 
  protected:
   bool eventFilter(QObject* watched, QEvent* e) override;

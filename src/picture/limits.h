@@ -18,7 +18,7 @@ std::optional<std::uint64_t> available_memory();
 
 // Tests and the fuzz targets fix the reading; nullptr restores the system's. Returns the previous.
 using MemoryReading = std::optional<std::uint64_t> (*)();
-MemoryReading set_memory_reading(MemoryReading reading);
+MemoryReading set_memory_reading(MemoryReading replacement);
 
 // True when a width x height picture is within kMaxSide and max_pixels, and its 4-byte pixels
 // plus extra_bytes (a decoder's own buffers) fit in the available memory.

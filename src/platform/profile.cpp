@@ -12,6 +12,7 @@
 #include <cstring>
 #include <fstream>
 #include <optional>
+#include <ranges>
 #include <utility>
 
 #include "base/cp932.h"
@@ -141,7 +142,7 @@ std::optional<std::string> trusted_target(std::string path) {
     const ssize_t n = readlink(path.c_str(), to.data(), to.size());
     if (n <= 0) return std::nullopt;
     to.resize(static_cast<std::size_t>(n));
-    path = to.front() == '/' ? to : folder_of(path) + "/" + to;
+    path = to.front() == '/' ? to : folder_of(path).append("/").append(to);
   }
   return std::nullopt;
 }
@@ -512,11 +513,11 @@ void Profile::set(std::string_view section, std::string_view key, std::string_vi
 
 // A new section starts on a line of its own.
 void Profile::end_last_line() {
-  for (auto b = blocks_.rbegin(); b != blocks_.rend(); ++b) {
-    if (b->split ? b->lines.empty() : b->end == b->begin) continue;
+  for (auto& b : std::ranges::reverse_view(blocks_)) {
+    if (b.split ? b.lines.empty() : b.end == b.begin) continue;
     // A block not split is the file's last: it ends as the file does.
-    if (!b->split && ends_with_line_end_) return;
-    if (std::vector<Line>* lines = split(*b); lines && lines->back().eol.empty()) lines->back().eol = eol_;
+    if (!b.split && ends_with_line_end_) return;
+    if (std::vector<Line>* lines = split(b); lines && lines->back().eol.empty()) lines->back().eol = eol_;
     return;
   }
 }

@@ -53,7 +53,7 @@ QFont WindowFont() {
 TImageForm::TImageForm(TMainForm*) : QWidget(nullptr, Qt::Window | Qt::FramelessWindowHint) {
   setObjectName(QStringLiteral("ImageForm"));
   // The task bar and the window switcher list the program under this title.
-  setWindowTitle(qstr(gui::Application::title()));
+  setWindowTitle(qstr(gui::Application::Title()));
   setFont(WindowFont());
   // The background is painted by paintEvent, only where it can be seen.
   setAutoFillBackground(false);
@@ -229,7 +229,7 @@ void TImageForm::menuImageChangeClick() {
 
 void TImageForm::menuExitClick() {
   SaveSettings();
-  gui::Application::instance().terminate();
+  gui::Application::instance().Terminate();
 }
 
 void TImageForm::FormClose() {
@@ -336,7 +336,7 @@ void TImageForm::closeEvent(QCloseEvent* e) {
 void TImageForm::paintEvent(QPaintEvent* e) {
   // Button face where no picture covers the window, and only where it can be seen.
   QRegion face = QRegion(gui::visible_part(this, e->rect()));
-  if (Image->Decoded()) face -= Image->geometry();
+  if (Image->decoded()) face -= Image->geometry();
   QPainter painter(this);
   for (const QRect& r : face) painter.fillRect(r, palette().color(QPalette::Button));
 }

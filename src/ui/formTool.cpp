@@ -65,77 +65,77 @@ TToolForm::TToolForm(QWidget* owner) : gui::Dialog(owner, sj("ｵﾌﾟｼｮﾝ
   LabelOption = new gui::GroupBox(this, sj("ﾒｯｾｰｼﾞ設定(&L)"));
   Options = new gui::GroupBox(this, sj("設定(&O)"));
   TimerOption = new gui::GroupBox(this, sj("ﾀｲﾏｰ設定(&T)"));
-  Place(btnOK, 416, 8, 81, 25);
-  Place(btnCancel, 416, 40, 81, 25);
-  Place(btnAbout, 416, 368, 81, 25);
-  Place(FontOptionLabel, 408, 144, 83, 12);
-  Place(ImageOption, 8, 64, 393, 97);
-  Place(LabelOption, 8, 240, 393, 153);
-  Place(Options, 8, 8, 393, 49);
-  Place(TimerOption, 8, 168, 393, 65);
+  place(btnOK, 416, 8, 81, 25);
+  place(btnCancel, 416, 40, 81, 25);
+  place(btnAbout, 416, 368, 81, 25);
+  place(FontOptionLabel, 408, 144, 83, 12);
+  place(ImageOption, 8, 64, 393, 97);
+  place(LabelOption, 8, 240, 393, 153);
+  place(Options, 8, 8, 393, 49);
+  place(TimerOption, 8, 168, 393, 65);
 
   // The date.
   MemorialDate = new gui::DatePicker(Options);
-  MemorialDate->SetRange(TMemorialDate::kFirstDay, TMemorialDate::kLastDay);
+  MemorialDate->set_range(TMemorialDate::kFirstDay, TMemorialDate::kLastDay);
   MemorialDate->SetDate(36281);  // 1 May 1999
   MemorialDate->setToolTip(qstr(sj("ｶｳﾝﾄ用の日付の指定")));
-  labelMemorialDate = gui::MnemonicLabel(Options, sj("指定日(&X)"), nullptr);
+  labelMemorialDate = gui::mnemonic_label(Options, sj("指定日(&X)"), nullptr);
   checkRealtime = check(Options, "ﾘｱﾙﾀｲﾑ監視する。", "常に日付が変わったかどうかを監視");
-  Place(labelMemorialDate, 8, 20, 51, 12);
-  Place(MemorialDate, 72, 16, 177, 20);
-  Place(checkRealtime, 264, 18, 113, 17);
+  place(labelMemorialDate, 8, 20, 51, 12);
+  place(MemorialDate, 72, 16, 177, 20);
+  place(checkRealtime, 264, 18, 113, 17);
 
   // The picture.
   ImageFolder = edit(ImageOption, "ImageFolder", "画像ﾌｫﾙﾀﾞを指定");
-  labelImageFolder = gui::MnemonicLabel(ImageOption, sj("ﾌｫﾙﾀﾞ(&D)"), ImageFolder);
+  labelImageFolder = gui::mnemonic_label(ImageOption, sj("ﾌｫﾙﾀﾞ(&D)"), ImageFolder);
   btnBrowse = button(ImageOption, "参照...");
   checkRandomFile = check(ImageOption, "ﾌｫﾙﾀﾞ内の画像ﾌｧｲﾙを自分で指定する。", nullptr);
   ImageFileName = edit(ImageOption, "ImageFileName", "画像ﾌｧｲﾙを指定");
-  labelFileName = gui::MnemonicLabel(ImageOption, sj("ﾌｧｲﾙ(&F)"), ImageFileName);
+  labelFileName = gui::mnemonic_label(ImageOption, sj("ﾌｧｲﾙ(&F)"), ImageFileName);
   btnFile = button(ImageOption, "ﾌｧｲﾙ指定...");
-  Place(labelImageFolder, 8, 22, 46, 12);
-  Place(ImageFolder, 56, 18, 241, 20);
-  Place(btnBrowse, 304, 16, 81, 25);
-  Place(checkRandomFile, 56, 72, 225, 17);
-  Place(labelFileName, 8, 54, 43, 12);
-  Place(ImageFileName, 56, 50, 241, 20);
-  Place(btnFile, 304, 48, 81, 25);
+  place(labelImageFolder, 8, 22, 46, 12);
+  place(ImageFolder, 56, 18, 241, 20);
+  place(btnBrowse, 304, 16, 81, 25);
+  place(checkRandomFile, 56, 72, 225, 17);
+  place(labelFileName, 8, 54, 43, 12);
+  place(ImageFileName, 56, 50, 241, 20);
+  place(btnFile, 304, 48, 81, 25);
   labelFileName->setEnabled(false);
   ImageFileName->setEnabled(false);
   btnFile->setEnabled(false);
 
   // The automatic change.
-  labelTimerInterval = gui::MnemonicLabel(TimerOption, sj("間隔(&I)"), nullptr);
+  labelTimerInterval = gui::mnemonic_label(TimerOption, sj("間隔(&I)"), nullptr);
   checkTimer = check(TimerOption, "ﾀｲﾏｰを有効にする。", nullptr);
   TimerInterval = edit(TimerOption, "0", nullptr);
   UpDown = new gui::UpDown(TimerOption, TimerInterval, 0, 13000);
-  Place(labelTimerInterval, 8, 20, 35, 12);
-  Place(checkTimer, 64, 40, 129, 17);
-  Place(TimerInterval, 64, 16, 137, 20);
-  Place(UpDown, 201, 16, 15, 20);
+  place(labelTimerInterval, 8, 20, 35, 12);
+  place(checkTimer, 64, 40, 129, 17);
+  place(TimerInterval, 64, 16, 137, 20);
+  place(UpDown, 201, 16, 15, 20);
 
   // The message.
   LabelText = edit(LabelOption, "LabelText", "ﾒｯｾｰｼﾞのﾃｷｽﾄを指定");
-  labelLabelText = gui::MnemonicLabel(LabelOption, sj("ﾃｷｽﾄ(&M)"), LabelText);
+  labelLabelText = gui::mnemonic_label(LabelOption, sj("ﾃｷｽﾄ(&M)"), LabelText);
   PastMessage = edit(LabelOption, "PastMessage", "経過後のﾒｯｾｰｼﾞを指定");
-  labelPastMessage = gui::MnemonicLabel(LabelOption, sj("経過後(&P)"), nullptr);
+  labelPastMessage = gui::mnemonic_label(LabelOption, sj("経過後(&P)"), nullptr);
   lableLabelTextExamine = wrapped_label(LabelOption,
                                         "上のﾃｷｽﾄがｶｳﾝﾀｰの当日まで、および、当日後のﾒｯｾｰｼﾞにそのままなります。"
                                         "「%d」としたところが、残り日数と置換されます。");
   ReachMessage = edit(LabelOption, "ReachMessage", "当日におけるﾒｯｾｰｼﾞのﾃｷｽﾄを指定");
-  labelReachMessage = gui::MnemonicLabel(LabelOption, sj("当日(&R)"), ReachMessage);
+  labelReachMessage = gui::mnemonic_label(LabelOption, sj("当日(&R)"), ReachMessage);
   labelReachMessageExamine = wrapped_label(
       LabelOption, "当日になった時に表示する、ﾒｯｾｰｼﾞを指定します。ここには、上の「%d」指定は使えません。");
   btnFont = button(LabelOption, "ﾌｫﾝﾄ設定...");
-  Place(labelLabelText, 8, 20, 46, 12);
-  Place(LabelText, 64, 16, 321, 20);
-  Place(labelPastMessage, 8, 44, 51, 12);
-  Place(PastMessage, 64, 40, 321, 20);
-  Place(lableLabelTextExamine, 64, 64, 321, 25);
-  Place(labelReachMessage, 8, 100, 40, 12);
-  Place(ReachMessage, 64, 96, 321, 20);
-  Place(labelReachMessageExamine, 64, 120, 233, 25);
-  Place(btnFont, 304, 120, 81, 25);
+  place(labelLabelText, 8, 20, 46, 12);
+  place(LabelText, 64, 16, 321, 20);
+  place(labelPastMessage, 8, 44, 51, 12);
+  place(PastMessage, 64, 40, 321, 20);
+  place(lableLabelTextExamine, 64, 64, 321, 25);
+  place(labelReachMessage, 8, 100, 40, 12);
+  place(ReachMessage, 64, 96, 321, 20);
+  place(labelReachMessageExamine, 64, 120, 233, 25);
+  place(btnFont, 304, 120, 81, 25);
 
   // Captions take the room their text needs in the font actually installed: labels
   // and check boxes size to their text, wrapped texts grow downwards.

@@ -23,7 +23,7 @@ using base::sj;
 TEST(Application, EndRequestEndsAModalRunAndStaysSeen) {
   auto& app = gui::Application::instance();
   QWidget w;
-  QTimer::singleShot(50, [&] { app.terminate(); });
+  QTimer::singleShot(50, [&] { app.Terminate(); });
   EXPECT_EQ(app.run_modal(&w), gui::mrCancel);
   EXPECT_FALSE(w.isVisible());
   QElapsedTimer clock;
@@ -38,7 +38,7 @@ TEST(Application, ClosingTheWindowEndsItsModalRun) {
   QWidget w;
   QTimer::singleShot(50, [&] { w.close(); });
   EXPECT_EQ(app.run_modal(&w), gui::mrNone);
-  EXPECT_FALSE(app.terminated());
+  EXPECT_FALSE(app.Terminated());
 }
 
 TEST(Application, MinimisingDoesNotEndTheModalRun) {

@@ -39,7 +39,7 @@ void when_shown(std::function<void(T*)> act) {
 
 TEST(OpenDialog, FilterPatternsComeFromTheFilterNotItsDescription) {
   gui::OpenDialog open(nullptr, sj("画像ﾌｧｲﾙの指定"), sj("画像ﾌｧｲﾙ (*.jpg; *.bmp)|*.jpg;*.bmp|すべてのﾌｧｲﾙ (*.*)|*.*"));
-  QFileDialog* d = open.Widget();
+  QFileDialog* d = open.widget();
   auto* model = d->findChild<QFileSystemModel*>();
   ASSERT_NE(model, nullptr);
   EXPECT_EQ(d->nameFilters(),

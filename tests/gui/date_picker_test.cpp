@@ -17,8 +17,8 @@ TEST(DatePicker, DayCounts) {
   } cases[] = {{0, {1899, 12, 30}},  {36281, {1999, 5, 1}},  {36281.75, {1999, 5, 1}},
                {-1, {1899, 12, 29}}, {kFirst, {1601, 1, 1}}, {kLast, {9999, 12, 31}}};
   for (const auto& c : cases) {
-    EXPECT_EQ(gui::DatePicker::ToQDate(c.day), c.date) << c.day;
-    EXPECT_EQ(gui::DatePicker::FromQDate(c.date), static_cast<std::int32_t>(c.day));
+    EXPECT_EQ(gui::DatePicker::to_qdate(c.day), c.date) << c.day;
+    EXPECT_EQ(gui::DatePicker::from_qdate(c.date), static_cast<std::int32_t>(c.day));
   }
 }
 
@@ -51,14 +51,14 @@ TEST(DatePicker, ArrowKeysStepWithinTheRange) {
                {kFirst, Qt::Key_Down, kFirst}};
   for (const auto& c : cases) {
     gui::DatePicker picker(nullptr, QLocale(QLocale::Japanese, QLocale::Japan));
-    picker.SetRange(kFirst, kLast);
+    picker.set_range(kFirst, kLast);
     picker.SetDate(c.day);
     picker.setCurrentSection(QDateTimeEdit::DaySection);
     QTest::keyClick(&picker, c.key);
     EXPECT_EQ(picker.Date(), c.after) << c.day;
   }
   gui::DatePicker picker(nullptr);
-  picker.SetRange(kFirst, kLast);
+  picker.set_range(kFirst, kLast);
   picker.SetDate(kFirst - 5);  // outside the range: held at its end
   EXPECT_EQ(picker.Date(), kFirst);
 }

@@ -82,7 +82,7 @@ TEST(Timer, AnErrorInTheTickBecomesTheFailureReport) {
   answer_next_box(seen);
   ASSERT_TRUE(QTest::qWaitFor([&] { return !seen.caption.isEmpty(); }, 10000));
   EXPECT_EQ(ticks, 1);
-  EXPECT_EQ(seen.caption, gui::qstr(gui::Application::title()));
+  EXPECT_EQ(seen.caption, gui::qstr(gui::Application::Title()));
   EXPECT_EQ(seen.text, QString::fromUtf8("ﾌｧｲﾙ x.jpg は開けません."));
   EXPECT_EQ(seen.icon, QMessageBox::Critical);
   EXPECT_EQ(seen.buttons, 1);

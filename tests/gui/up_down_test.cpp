@@ -36,10 +36,10 @@ TEST(UpDown, StepsWithinItsRangeFromTheTypedNumber) {
     edit->setText(QString::fromUtf8(c.typed));
     switch (c.press) {
       case Press::UpArrow:
-        spin->UpButton()->click();
+        spin->up_button()->click();
         break;
       case Press::DownArrow:
-        spin->DownButton()->click();
+        spin->down_button()->click();
         break;
       case Press::UpKey:
         QTest::keyClick(edit, Qt::Key_Up);
@@ -57,7 +57,7 @@ TEST(UpDown, TakesNoFocusAndLeavesTypingAlone) {
   auto* edit = new QLineEdit(&parent);
   auto* spin = new gui::UpDown(&parent, edit, 0, 13000);
   EXPECT_EQ(spin->focusPolicy(), Qt::NoFocus);
-  EXPECT_EQ(spin->UpButton()->focusPolicy(), Qt::NoFocus);
+  EXPECT_EQ(spin->up_button()->focusPolicy(), Qt::NoFocus);
   QTest::keyClicks(edit, QStringLiteral("x1.5"));
   EXPECT_EQ(edit->text(), QStringLiteral("x1.5"));
   spin->setEnabled(false);  // a disabled spin control steps nothing

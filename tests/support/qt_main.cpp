@@ -12,7 +12,7 @@ int main(int argc, char** argv) {
   const testing_support::TempDir runtime;
   qputenv("XDG_RUNTIME_DIR", QByteArray::fromStdString(runtime.path()));
   gui::Application app(argc, argv);
-  app.set_title(base::sj("ポムリカ for Windows (test)"));
+  app.SetTitle(base::sj("ポムリカ for Windows (test)"));
   ::testing::InitGoogleTest(&argc, argv);
   return RUN_ALL_TESTS();
 }

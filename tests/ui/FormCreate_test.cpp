@@ -47,7 +47,7 @@ class Life : public ::testing::Test {
 TEST_F(Life, ExitCommandSavesWithoutStoringPositions) {
   live([] { ImageForm->menuExitClick(); });
   EXPECT_EQ(ImageForm, nullptr);
-  EXPECT_TRUE(gui::Application::instance().terminated());
+  EXPECT_TRUE(gui::Application::instance().Terminated());
   EXPECT_EQ(saved("[ウィンドウ]\r\n左=0\r\n上=0\r\n"), "yes");
 }
 

@@ -341,9 +341,9 @@ TEST_F(PictureWindow, JpegDecodesAtItsFirstDrawWithTheProgressWindow) {
   };
   form->ApplyImage();
   EXPECT_EQ(form->size(), QSize(240, 160));  // the header alone gives the size
-  EXPECT_FALSE(form->Image->Decoded());
+  EXPECT_FALSE(form->Image->decoded());
   form->show();
-  EXPECT_TRUE(QTest::qWaitFor([&] { return form->Image->Decoded(); }, 10000));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return form->Image->decoded(); }, 10000));
   EXPECT_EQ(stages, (std::vector<picture::Stage>{picture::Stage::Starting, picture::Stage::Ending}));
   EXPECT_EQ(progress_size, QSize(394, 43));
   EXPECT_EQ(progress_caption, QString::fromUtf8("読み込み中..."));
@@ -432,8 +432,9 @@ TEST_F(PictureWindow, APendingEndOfTheSessionAbandonsTheDecoding) {
     if (stage == picture::Stage::Starting) raise(SIGTERM);
   };
   form->Image->decode_if_needed();
-  EXPECT_FALSE(form->Image->Decoded());
-  EXPECT_EQ(stages, (std::vector<picture::Stage>{picture::Stage::Starting, picture::Stage::Ending}));  // abandoned at the next step
+  EXPECT_FALSE(form->Image->decoded());
+  EXPECT_EQ(stages, (std::vector<picture::Stage>{picture::Stage::Starting,
+                                                 picture::Stage::Ending}));  // abandoned at the next step
   EXPECT_EQ(ProgressForm, nullptr);
   EXPECT_EQ(gui::open_box_count(), 0);  // no failure report
   ASSERT_TRUE(QTest::qWaitFor([] { return gui::Application::session_is_ending(); }, 10000));

@@ -533,7 +533,7 @@ TEST_F(OptionsDialog, FolderButtonKeepsTheTextOnCancel) {
 
 TEST_F(OptionsDialog, FileButtonStartsInTheFolderAndOffersTheLastName) {
   run_options([&](TToolForm* d) {
-    QFileDialog* open = d->OpenDialog->Widget();
+    QFileDialog* open = d->OpenDialog->widget();
     d->ImageFolder->setText(qstr(dir.path()));
     struct Step {
       QString typed;    // typed into the name box; empty: cancel
@@ -608,9 +608,9 @@ TEST_F(OptionsDialog, FontButtonEditsACopy) {
 TEST_F(OptionsDialog, SessionEndClosesTheDialogAndItsChooser) {
   run_options([&](TToolForm* d) {
     d->checkRandomFile->setChecked(true);
-    when_shown([d] { return d->OpenDialog->Widget(); }, [](QDialog*) { raise(SIGTERM); });
+    when_shown([d] { return d->OpenDialog->widget(); }, [](QDialog*) { raise(SIGTERM); });
     d->btnFile->click();
-    EXPECT_FALSE(d->OpenDialog->Widget()->isVisible());
+    EXPECT_FALSE(d->OpenDialog->widget()->isVisible());
     EXPECT_TRUE(QTest::qWaitFor([&] { return !d->isVisible(); }));
   });
   EXPECT_EQ(holder.AutoChangeInterval, 30);
