@@ -12,7 +12,6 @@
 #include <cstring>
 #include <fstream>
 #include <optional>
-#include <ranges>
 #include <utility>
 
 #include "base/cp932.h"
@@ -513,11 +512,12 @@ void Profile::set(std::string_view section, std::string_view key, std::string_vi
 
 // A new section starts on a line of its own.
 void Profile::end_last_line() {
-  for (auto& b : std::ranges::reverse_view(blocks_)) {
-    if (b.split ? b.lines.empty() : b.end == b.begin) continue;
+  // From the end (std::ranges::reverse_view does not build with clang 14 on libstdc++ 12).
+  for (auto b = blocks_.rbegin(); b != blocks_.rend(); ++b) {  // NOLINT(modernize-loop-convert)
+    if (b->split ? b->lines.empty() : b->end == b->begin) continue;
     // A block not split is the file's last: it ends as the file does.
-    if (!b.split && ends_with_line_end_) return;
-    if (std::vector<Line>* lines = split(b); lines && lines->back().eol.empty()) lines->back().eol = eol_;
+    if (!b->split && ends_with_line_end_) return;
+    if (std::vector<Line>* lines = split(*b); lines && lines->back().eol.empty()) lines->back().eol = eol_;
     return;
   }
 }
