@@ -159,6 +159,22 @@ TEST_F(Settings, LongValuesAreCutAndUnknownKeysSurvive) {
   EXPECT_NE(saved.find("[Unknown]\r\na = b\r\n"), std::string::npos);
 }
 
+// A file written by hand in UTF-8 reads as what its bytes mean in CP932: its Japanese
+// names match no key, so the defaults apply, and a save keeps every line of it.
+TEST_F(Settings, AFileWrittenInUtf8LoadsWithDefaultsAndKeepsItsLines) {
+  const std::string utf8 =
+      "[指定日]\r\n指定日=36281\r\n[ラベル]\r\nテキスト=あと%d日 café 😀\r\n[Window]\r\nx=\xFF\xFE\r\n";
+  write_file(ini(), utf8);
+  sys.time = {2000, 1, 1, 18, 30, 0, 0};
+  LoadSettings();
+  EXPECT_EQ(holder.MemorialDate.Date(), 36526);
+  EXPECT_EQ(holder.LabelText, sj("残り%d日"));
+  SaveSettings();
+  const std::string saved = read_file(ini());
+  EXPECT_EQ(saved.rfind(utf8, 0), 0u);
+  EXPECT_NE(saved.find(sj("テキスト=残り%d日")), std::string::npos);
+}
+
 TEST_F(Settings, AnUnreadableDateFailsBeforeTheOtherKeys) {
   struct Case {
     std::string value, message;
