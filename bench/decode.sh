@@ -20,14 +20,8 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
 width=6000 height=4000
-echo "making the ${width}x${height} pictures..."
-convert -size "${width}x${height}" -seed 1 plasma:fractal "$work/x.ppm"
-cjpeg -quality 90 -sample 1x1 "$work/x.ppm" >"$work/x.jpg"
-cjpeg -quality 90 -sample 1x1 -progressive "$work/x.ppm" >"$work/p.jpg"
-convert "$work/x.ppm" BMP3:"$work/x.bmp"
-rm "$work/x.ppm"
-
 source "$root/bench/timing.sh"
+make_pictures "$work" "$width" "$height"
 
 ours=("$build/bench/decode_bench" "$work/x.jpg") ref=(djpeg -ppm -outfile /dev/null "$work/x.jpg")
 compare "JPEG baseline $(stat -c %s "$work/x.jpg") bytes" ours ref "<= 1.0"

@@ -10,15 +10,11 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 runs=${RUNS:-3}
 BUILD_TARGET=pomurika "$root/scripts/build.sh" "$root/build/release" Release >/dev/null
 source "$root/tests/e2e/harness.bash"
+source "$root/bench/timing.sh"
 
 e2e_setup "$root/build/release/pomurika"
 width=6000 height=4000
-echo "making the ${width}x${height} pictures..."
-convert -size "${width}x${height}" -seed 1 plasma:fractal "$work/x.ppm"
-cjpeg -quality 90 -sample 1x1 "$work/x.ppm" >"$work/x.jpg"
-cjpeg -quality 90 -sample 1x1 -progressive "$work/x.ppm" >"$work/p.jpg"
-convert "$work/x.ppm" BMP3:"$work/x.bmp"
-rm "$work/x.ppm"
+make_pictures "$work" "$width" "$height"
 
 # Sets $peak to the peak in KiB of one showing of the picture: the window has the picture's size
 # once it is loaded, a JPEG decodes at its first draw, and the progress window goes when it is

@@ -1,5 +1,17 @@
 # Shared by the benchmark scripts; sourced, with $runs set.
 
+# make_pictures DIR WIDTH HEIGHT: DIR/x.jpg (baseline), DIR/p.jpg (progressive), both at
+# full chroma resolution, and DIR/x.bmp (24 bits), all of one plasma picture.
+make_pictures() {
+  local dir=$1 width=$2 height=$3
+  echo "making the ${width}x${height} pictures..."
+  convert -size "${width}x${height}" -seed 1 plasma:fractal "$dir/x.ppm"
+  cjpeg -quality 90 -sample 1x1 "$dir/x.ppm" >"$dir/x.jpg"
+  cjpeg -quality 90 -sample 1x1 -progressive "$dir/x.ppm" >"$dir/p.jpg"
+  convert "$dir/x.ppm" BMP3:"$dir/x.bmp"
+  rm "$dir/x.ppm"
+}
+
 # "wall cpu" seconds of one run of a command (cpu = user + system), its output discarded.
 run_times() {
   local TIMEFORMAT='%3R %3U %3S' t

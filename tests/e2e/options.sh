@@ -21,6 +21,16 @@ wait_for_title() {
   return 1
 }
 
+# Opens the options dialog from the picture window's right-click menu; sets $dialog.
+open_options() {
+  xdotool mousemove --window "$win" 200 150 click 3
+  sleep 0.5
+  xdotool key o
+  dialog=$(wait_for_title '^ｵﾌﾟｼｮﾝ設定$') || fail "the options command showed no dialog"
+  xdotool windowfocus --sync "$dialog" 2>/dev/null || true
+  sleep 0.3
+}
+
 e2e_setup "$exe"
 mkdir "$work/pics"
 convert -size 300x200 xc:'#336699' "BMP3:$work/pics/a.bmp"
@@ -33,12 +43,7 @@ read -r x y w h < <(geometry "$win")
 [[ "$w x $h" == "300 x 200" ]] || fail "the picture is not shown (${w}x${h})"
 import -window "$win" "$work/before.png"
 
-xdotool mousemove --window "$win" 200 150 click 3
-sleep 0.5
-xdotool key o
-dialog=$(wait_for_title '^ｵﾌﾟｼｮﾝ設定$') || fail "the options command showed no dialog"
-xdotool windowfocus --sync "$dialog" 2>/dev/null || true
-sleep 0.3
+open_options
 # The message text's mnemonic, then the new text over the old one, then Enter for OK.
 xdotool key alt+m
 xdotool key ctrl+a
@@ -70,12 +75,7 @@ wait_for_exit "$pid" 10 || fail "the exit command did not end the program"
 # not in it.
 start_program
 sleep 0.5
-xdotool mousemove --window "$win" 200 150 click 3
-sleep 0.5
-xdotool key o
-dialog=$(wait_for_title '^ｵﾌﾟｼｮﾝ設定$') || fail "the options command showed no dialog the second time"
-xdotool windowfocus --sync "$dialog" 2>/dev/null || true
-sleep 0.3
+open_options
 xdotool key alt+m ctrl+a
 xdotool type --delay 20 'never confirmed'
 # The folder edit by its mnemonic, then the browse button after it.
