@@ -203,6 +203,8 @@ void TImageForm::TimerTimer() {
   }
   setAcceptDrops(true);
   ApplyImage();
+  // The window has the picture's size only now: what shows of it may have shrunk.
+  KeepWithinReach();
 }
 
 void TImageForm::ApplyLTimerTimer() { ApplyLabel(); }

@@ -263,6 +263,15 @@ TEST_F(PictureWindow, APlaceOffTheScreensIsBroughtBackAndSaved) {
   for (int i = 0; i < 100 && form->pos() == QPoint(1800, 900); ++i) QCoreApplication::processEvents();
   EXPECT_EQ(form->pos(), QPoint(1232, 672));
   EXPECT_EQ(QPoint(holder.Left, holder.Top), QPoint(1232, 672));
+
+  // The window takes the picture's size at the first tick, and less of it may then show:
+  // 52 pixels of the 122 high window, 10 of the 80 high picture.
+  holder.ImageFileName = picture("p.bmp", 100, 80);
+  holder.Left = 100;
+  holder.Top = -70;
+  form->TimerTimer();
+  EXPECT_EQ(form->pos(), QPoint(100, 0));
+  EXPECT_EQ(QPoint(holder.Left, holder.Top), QPoint(100, 0));
 }
 
 TEST_F(PictureWindow, DroppedFiles) {
