@@ -54,6 +54,11 @@ class PictureWindow : public ::testing::Test {
     testing_support::write_file(dir.file(name), fixtures::grey_bmp(w, h));
     return dir.file(name);
   }
+  std::string jpeg_picture(const std::string& name, int w, int h) {
+    testing_support::write_file(dir.file(name),
+                                fixtures::make_jpeg({.width = w, .height = h}, fixtures::gradient(w, h)));
+    return dir.file(name);
+  }
 
   testing_support::TempDir dir;
   testing_support::FakeSystem sys;  // 1 May 1999 (36281), 10:00
@@ -330,10 +335,7 @@ TEST_F(PictureWindow, AFormatErrorKeepsTheMessageAndSkipsTheFont) {
 }
 
 TEST_F(PictureWindow, JpegDecodesAtItsFirstDrawWithTheProgressWindow) {
-  QImage source(240, 160, QImage::Format_RGB32);
-  source.fill(QColor(10, 200, 30));
-  const std::string jpeg = dir.file("p.jpg");
-  ASSERT_TRUE(source.save(QString::fromStdString(jpeg), "JPEG"));
+  const std::string jpeg = jpeg_picture("p.jpg", 240, 160);
   holder.ImageFileName = jpeg;
 
   std::vector<picture::Stage> stages;
@@ -422,10 +424,7 @@ TEST_F(PictureWindow, AMovePaintsWhatComesOntoTheScreen) {
 }
 
 TEST_F(PictureWindow, APendingEndOfTheSessionAbandonsTheDecoding) {
-  QImage source(240, 160, QImage::Format_RGB32);
-  source.fill(QColor(10, 200, 30));
-  const std::string jpeg = dir.file("p.jpg");
-  ASSERT_TRUE(source.save(QString::fromStdString(jpeg), "JPEG"));
+  const std::string jpeg = jpeg_picture("p.jpg", 240, 160);
   holder.ImageFileName = jpeg;
   form->ApplyImage();
 
