@@ -43,8 +43,9 @@ int main(int argc, char** argv) {
   if (::lseek(fd, offset, SEEK_SET) < 0) return 1;
 
   const std::size_t row_bytes = (width * 3 + 3) & ~std::size_t{3};
-  auto* pixels = static_cast<std::uint32_t*>(picture::allocate_block(width * height * 4));
-  if (!pixels) return 1;
+  const picture::Block<std::uint32_t> block = picture::try_make_block<std::uint32_t>(width * height);
+  if (!block) return 1;
+  std::uint32_t* const pixels = block.get();
   const std::size_t rows_per_read = row_bytes >= (1 << 20) ? 1 : (1 << 20) / row_bytes;
   std::vector<unsigned char> buffer(rows_per_read * row_bytes);
   for (std::size_t y = 0; y < height;) {
@@ -57,7 +58,5 @@ int main(int argc, char** argv) {
     }
   }
   ::close(fd);
-  const int status = pixels[width * height - 1] >> 24 == 0xFF ? 0 : 1;
-  picture::BlockDeleter{width * height * 4}(pixels);
-  return status;
+  return pixels[width * height - 1] >> 24 == 0xFF ? 0 : 1;
 }

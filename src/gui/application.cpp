@@ -176,11 +176,12 @@ int Application::run_modal(QWidget* w) {
   if (terminated_) return mrCancel;
   QEventLoop loop;
   HideWatcher watcher(w, &loop);
+  const QPointer<QWidget> alive(w);  // the run also ends when the window is destroyed
   modal_loops_.push_back(&loop);
   w->show();
   loop.exec();
   modal_loops_.erase(std::find(modal_loops_.begin(), modal_loops_.end(), &loop));
-  if (w) w->hide();
+  if (alive) alive->hide();
   return terminated_ ? mrCancel : mrNone;
 }
 

@@ -8,6 +8,7 @@
 #include "base/cp932.h"
 #include "gui/application.h"
 #include "gui/label.h"
+#include "gui/screens.h"
 #include "gui/text.h"
 
 namespace gui {
@@ -59,10 +60,7 @@ void Dialog::done(int r) {
 }
 
 void Dialog::showEvent(QShowEvent* e) {
-  if (const QScreen* screen = QGuiApplication::primaryScreen()) {
-    const QRect area = screen->geometry();
-    move(area.x() + (area.width() - width()) / 2, area.y() + (area.height() - height()) / 2);
-  }
+  center_on_primary_screen(this);
   QDialog::showEvent(e);
 }
 

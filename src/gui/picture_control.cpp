@@ -6,7 +6,6 @@
 #include <QPainter>
 #include <QPointer>
 #include <QScreen>
-#include <chrono>
 
 #include "gui/application.h"
 #include "gui/busy.h"
@@ -51,10 +50,7 @@ void PictureControl::decode_if_needed() {
   struct Abandoned {};
   auto clock = [this]() -> std::uint64_t {
     if (Application::end_of_session_pending()) throw Abandoned{};
-    if (DecodeClock) return DecodeClock();
-    return static_cast<std::uint64_t>(
-        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
-            .count());
+    return DecodeClock ? DecodeClock() : picture::steady_ms();
   };
   try {
     picture_->Decode(

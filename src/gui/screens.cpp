@@ -53,4 +53,11 @@ void on_screens_changed(QObject* context, const std::function<void()>& changed) 
   QObject::connect(qGuiApp, &QGuiApplication::screenRemoved, context, later);
 }
 
+void center_on_primary_screen(QWidget* w) {
+  if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+    const QRect area = screen->geometry();
+    w->move(area.x() + (area.width() - w->width()) / 2, area.y() + (area.height() - w->height()) / 2);
+  }
+}
+
 }  // namespace gui

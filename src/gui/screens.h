@@ -22,6 +22,9 @@ QPoint reachable_place(const QRect& window, const QList<QRect>& screens);
 // Moves w to its reachable place among the current screens; true when it moved.
 bool bring_within_reach(QWidget* w);
 
+// Moves w to the middle of the primary screen.
+void center_on_primary_screen(QWidget* w);
+
 // Calls changed, once the screen list has settled, whenever a screen is added or removed or
 // changes its geometry, for as long as context lives.
 void on_screens_changed(QObject* context, const std::function<void()>& changed);

@@ -21,12 +21,19 @@ void* allocate_block(std::size_t bytes);
 template <class T>
 using Block = std::unique_ptr<T[], BlockDeleter>;
 
+// An empty block when there is no memory (inside libjpeg, which must not see an exception).
+template <class T>
+Block<T> try_make_block(std::size_t count) {
+  void* p = allocate_block(count * sizeof(T));
+  return Block<T>(static_cast<T*>(p), BlockDeleter{p ? count * sizeof(T) : 0});
+}
+
 // Raises std::bad_alloc when there is no memory.
 template <class T>
 Block<T> make_block(std::size_t count) {
-  void* p = allocate_block(count * sizeof(T));
-  if (!p) throw std::bad_alloc();
-  return Block<T>(static_cast<T*>(p), BlockDeleter{count * sizeof(T)});
+  Block<T> b = try_make_block<T>(count);
+  if (!b) throw std::bad_alloc();
+  return b;
 }
 
 }  // namespace picture

@@ -8,7 +8,6 @@
 // clang-format on
 
 #include <algorithm>
-#include <chrono>
 #include <cstring>
 #include <exception>
 #include <memory>
@@ -60,12 +59,6 @@ struct Job {
 void error_exit(j_common_ptr cinfo) { std::longjmp(reinterpret_cast<ErrorManager*>(cinfo->err)->jump, 1); }
 void ignore_warning(j_common_ptr, int) {}
 void ignore_output(j_common_ptr) {}
-
-std::uint64_t steady_ms() {
-  return static_cast<std::uint64_t>(
-      std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
-          .count());
-}
 
 std::uint8_t percent_done(const jpeg_progress_mgr& p) {
   if (p.total_passes <= 0 || p.pass_limit <= 0) return 0;
@@ -128,10 +121,8 @@ std::uint64_t whole_picture_buffer(const jpeg_decompress_struct& c) {
 
 // The rows are decoded straight into this buffer; nullptr when there is no memory.
 std::uint32_t* adopt_pixels(Pixels& pixels, JDIMENSION width, JDIMENSION height) {
-  const std::size_t bytes = std::size_t{width} * height * 4;
-  void* p = allocate_block(bytes);
-  if (!p) return nullptr;
-  pixels.data = Block<std::uint32_t>(static_cast<std::uint32_t*>(p), BlockDeleter{bytes});
+  pixels.data = try_make_block<std::uint32_t>(std::size_t{width} * height);
+  if (!pixels.data) return nullptr;
   pixels.width = static_cast<int>(width);
   pixels.height = static_cast<int>(height);
   return pixels.data.get();
@@ -187,10 +178,8 @@ void read_rows(Job* job, std::uint32_t* out) {
   const bool row_stays_row = to.step_x == 1 || to.step_x == -1;
   std::uint32_t* batch = nullptr;
   if (!row_stays_row) {
-    const std::size_t bytes = std::size_t{kBatch} * static_cast<std::size_t>(width) * 4;
-    void* p = allocate_block(bytes);
-    if (!p) ERREXIT1(cinfo, JERR_OUT_OF_MEMORY, 1);
-    job->rows = Block<std::uint32_t>(static_cast<std::uint32_t*>(p), BlockDeleter{bytes});
+    job->rows = try_make_block<std::uint32_t>(std::size_t{kBatch} * static_cast<std::size_t>(width));
+    if (!job->rows) ERREXIT1(cinfo, JERR_OUT_OF_MEMORY, 1);
     batch = job->rows.get();
   }
   while (cinfo->output_scanline < cinfo->output_height) {
@@ -257,9 +246,8 @@ void run(Job* job) {
   cinfo->progress = &job->monitor.pub;
   jpeg_start_decompress(cinfo);
 
-  std::uint32_t* out = !turns_sideways(job->header.orientation)
-                           ? adopt_pixels(job->pixels, cinfo->output_width, cinfo->output_height)
-                           : adopt_pixels(job->pixels, cinfo->output_height, cinfo->output_width);
+  // The upright size: the header was turned when it was read.
+  std::uint32_t* out = adopt_pixels(job->pixels, job->header.width, job->header.height);
   if (!out) ERREXIT1(cinfo, JERR_OUT_OF_MEMORY, 0);
   read_rows(job, out);
   // All rows are in; what follows the last scan does not matter.

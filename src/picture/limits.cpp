@@ -1,34 +1,17 @@
 #include "picture/limits.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
-#include <cstdlib>
-#include <cstring>
+#include "platform/machine.h"
 
 namespace picture {
 namespace {
 
-std::optional<std::uint64_t> read_meminfo() {
-  const int fd = ::open("/proc/meminfo", O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return std::nullopt;
-  char buf[8192];
-  std::size_t got = 0;
-  for (ssize_t n; got + 1 < sizeof buf && (n = ::read(fd, buf + got, sizeof buf - 1 - got)) != 0;) {
-    if (n < 0) break;
-    got += static_cast<std::size_t>(n);
-  }
-  ::close(fd);
-  buf[got] = '\0';
-  const char* line = std::strstr(buf, "MemAvailable:");
-  if (!line) return std::nullopt;
-  char* end = nullptr;
-  const unsigned long long kb = std::strtoull(line + std::strlen("MemAvailable:"), &end, 10);
-  if (end == line + std::strlen("MemAvailable:")) return std::nullopt;
-  return std::uint64_t{kb} * 1024;
+// The machine's own reading; 0 means it does not say.
+std::optional<std::uint64_t> machine_reading() {
+  const std::uint64_t bytes = platform::machine().available_memory();
+  return bytes ? std::optional<std::uint64_t>(bytes) : std::nullopt;
 }
 
-MemoryReading reading = read_meminfo;
+MemoryReading reading = machine_reading;
 
 }  // namespace
 
@@ -36,7 +19,7 @@ std::optional<std::uint64_t> available_memory() { return reading(); }
 
 MemoryReading set_memory_reading(MemoryReading replacement) {
   MemoryReading previous = reading;
-  reading = replacement ? replacement : read_meminfo;
+  reading = replacement ? replacement : machine_reading;
   return previous;
 }
 

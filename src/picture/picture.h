@@ -25,6 +25,7 @@ enum class Stage { Starting = 0, Running = 1, Ending = 2 };
 using Progress = std::function<void(Stage, std::uint8_t percent)>;
 // Milliseconds from any fixed start; the default is the steady clock.
 using Clock = std::function<std::uint64_t()>;
+std::uint64_t steady_ms();
 
 // A picture file's bytes.
 struct Bytes {
@@ -59,8 +60,8 @@ class Picture {
   // 500 ms while the percentage moves, and an Ending report (100, or 0 after a failure); the
   // file's bytes are released afterwards. A failed decoding raises "JPEG ｴﾗｰ #n" and is never
   // retried: later calls raise the same error again without reports. An exception from the
-  // progress callback abandons the decoding and passes through after the Ending report (0); the
-  // picture stays undecoded. BMP: no reports.
+  // progress callback or the clock (read at every step) abandons the decoding and passes through
+  // after the Ending report (0); the picture stays undecoded. BMP: no reports.
   const Pixels& Decode(const Progress& progress, const Clock& clock = {});
 
  private:

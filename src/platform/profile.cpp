@@ -29,20 +29,6 @@ std::string_view trim(std::string_view s) {
   return s;
 }
 
-// Whether name equals lowered (already lower-cased by base::ascii_lower) but for the
-// case of ASCII letters; the second byte of a double-byte character is no letter.
-bool same_name(std::string_view name, std::string_view lowered) {
-  if (name.size() != lowered.size()) return false;
-  for (std::size_t p = 0; p < name.size();) {
-    const std::size_t n = base::char_size(name, p);
-    char c = name[p];
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    if (c != lowered[p] || (n == 2 && name[p + 1] != lowered[p + 1])) return false;
-    p += n;
-  }
-  return true;
-}
-
 // Calls fn(line) for each line of text until it returns false. Lines end with LF, CRLF or a
 // lone CR; the last one may have no line end.
 template <class Line, class Fn>
@@ -301,7 +287,8 @@ class FileSink {
         break;
       }
     }
-    std::vector<char> chunk(std::size_t{1} << 20);
+    if (!ok_ || length == 0) return;
+    std::vector<char> chunk(std::size_t{1} << 20);  // copy_file_range could not do it all
     while (ok_ && length > 0) {
       const ssize_t n = pread(from, chunk.data(), std::min<std::uint64_t>(length, chunk.size()), in);
       if (n > 0) {
@@ -404,7 +391,7 @@ bool Profile::parse() {
 std::size_t Profile::find(std::string_view section) const {
   const std::string want = base::ascii_lower(trim(section));
   for (std::size_t b = 1; b < blocks_.size(); ++b)
-    if (same_name(blocks_[b].name, want)) return b;
+    if (base::ascii_lower(blocks_[b].name) == want) return b;
   return 0;
 }
 
@@ -464,7 +451,7 @@ std::string Profile::get(std::string_view section, std::string_view key, std::st
   bool header = true;
   each_line(blocks_[b], [&](const Line& line) {
     if (std::exchange(header, false)) return true;
-    if (const auto e = entry(line.content); e && same_name(e->name, want)) value = e->value;
+    if (const auto e = entry(line.content); e && base::ascii_lower(e->name) == want) value = e->value;
     return !value;
   });
   return fit(value ? strip_quotes(*value) : def, buffer_size);
@@ -492,7 +479,7 @@ void Profile::set(std::string_view section, std::string_view key, std::string_vi
     if (t.empty() || is_comment(t)) continue;
     last_key = i;
     const auto e = entry(t);
-    if (!e || !same_name(e->name, want)) continue;
+    if (!e || base::ascii_lower(e->name) != want) continue;
     std::string rewritten = std::string(e->name) + "=" + std::string(value);
     if (rewritten != lines[i].content) {
       lines[i].content = keep(std::move(rewritten));

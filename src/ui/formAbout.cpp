@@ -1,17 +1,16 @@
 #include "ui/formAbout.h"
 
-#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPainter>
 #include <QPushButton>
-#include <QScreen>
 
 #include "base/cp932.h"
 #include "core/about.h"
 #include "gui/application.h"
 #include "gui/font.h"
 #include "gui/icon.h"
+#include "gui/screens.h"
 #include "gui/text.h"
 #include "platform/machine.h"
 #include "settings/formMain.h"
@@ -90,8 +89,7 @@ TAboutForm::TAboutForm(QWidget* owner)
   btnOK->setFocus();
   connect(btnOK, &QPushButton::clicked, this, &QDialog::accept);
 
-  if (const QScreen* screen = QGuiApplication::primaryScreen())
-    move(screen->geometry().center() - QPoint(width() / 2, height() / 2));
+  gui::center_on_primary_screen(this);
 
   FormCreate();
 }

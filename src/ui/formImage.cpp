@@ -39,22 +39,11 @@ bool LabelDragging = false;
 std::int32_t GrabX = 0;
 std::int32_t GrabY = 0;
 
-namespace {
-
-// The window's own font: "ＭＳ Ｐゴシック", 12 pixels, window-text colour.
-QFont WindowFont() {
-  QFont f(qstr(TFont::DefaultName()));
-  f.setPixelSize(12);
-  return f;
-}
-
-}  // namespace
-
 TImageForm::TImageForm(TMainForm*) : QWidget(nullptr, Qt::Window | Qt::FramelessWindowHint) {
   setObjectName(QStringLiteral("ImageForm"));
   // The task bar and the window switcher list the program under this title.
   setWindowTitle(qstr(gui::Application::Title()));
-  setFont(WindowFont());
+  setFont(gui::to_qfont({TFont::DefaultName(), 9}));  // the window's own font, 12 pixels
   // The background is painted by paintEvent, only where it can be seen.
   setAutoFillBackground(false);
   setAttribute(Qt::WA_OpaquePaintEvent);
@@ -194,7 +183,7 @@ void TImageForm::TimerTimer() {
   if (args.size() > 1) {
     // A name with wildcard characters would be searched as a pattern and could stand
     // for another file: such a name is taken as it is.
-    std::string path = ArgumentName(args[1]);
+    std::string path = platform::system_name(args[1]);
     if (path.find_first_of("*?") == std::string::npos) path = ExpandLongFileName(path);
     if (IsPictureFileName(path)) {
       MainForm->ImageFileName = path;
@@ -225,7 +214,6 @@ void TImageForm::menuOptionClick() {
 void TImageForm::menuImageChangeClick() {
   ApplyImage();
   // The next automatic change comes one full interval after this command.
-  ApplyITimer->SetEnabled(MainForm->AutoChange);
   ApplyITimer->restart();
 }
 
@@ -307,8 +295,6 @@ void TImageForm::ImageProgress(picture::Stage stage, std::uint8_t percent_done) 
       break;
   }
 }
-
-std::string ArgumentName(const std::string& argument) { return platform::system_name(argument); }
 
 std::string DroppedFileName(const QString& local_path) {
   std::string name = gui::file_name(local_path);

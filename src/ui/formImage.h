@@ -98,8 +98,5 @@ extern bool LabelDragging;
 extern std::int32_t GrabX;
 extern std::int32_t GrabY;
 
-// A command-line argument (the file system's bytes) as the system names it.
-std::string ArgumentName(const std::string& argument);
-
 // The dropped name as the system reads it: CP932, at most 255 bytes.
 std::string DroppedFileName(const QString& local_path);

@@ -1,11 +1,10 @@
 #include "ui/formProgress.h"
 
-#include <QGuiApplication>
 #include <QProgressBar>
-#include <QScreen>
 
 #include "base/cp932.h"
 #include "gui/busy.h"
+#include "gui/screens.h"
 #include "gui/text.h"
 
 TProgressForm* ProgressForm = nullptr;
@@ -22,10 +21,7 @@ TProgressForm::TProgressForm(QWidget* owner)
   LoadProgress->setRange(0, 100);
   LoadProgress->setValue(0);
   LoadProgress->setTextVisible(false);
-  if (const QScreen* screen = QGuiApplication::primaryScreen()) {
-    const QRect area = screen->geometry();
-    move(area.center() - QPoint(width() / 2, height() / 2));
-  }
+  gui::center_on_primary_screen(this);
 }
 
 void TProgressForm::SetProgress(int position) {
