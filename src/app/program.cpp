@@ -50,7 +50,7 @@ int run_program(int argc, char** argv) {
   const std::string name = platform::guard_name(platform::system().executable_path());
   platform::InstanceGuard guard(name);
   if (guard.state() == platform::InstanceGuard::State::HeldElsewhere) {
-    gui::Application::activate_running_instance(name);
+    gui::Application::activate_running_instance(guard.folder(), name);
     return 0;
   }
   if (guard.state() == platform::InstanceGuard::State::Failed) {
@@ -60,7 +60,7 @@ int run_program(int argc, char** argv) {
   }
 
   app.SetTitle(title);
-  app.listen_for_activation(name);
+  app.listen_for_activation(guard.folder(), name);
   QApplication::setWindowIcon(gui::application_icon());
   gui::install_font_substitutions();
   struct BoxWarnings : WarningSink {

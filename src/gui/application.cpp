@@ -111,17 +111,16 @@ const std::string& Application::Title() { return app_title; }
 
 void Application::SetTitle(const std::string& title_cp932) { app_title = title_cp932; }
 
-QString Application::channel_path(const std::string& name_cp932) {
-  const std::string dir = platform::runtime_dir();
+QString Application::channel_path(const std::string& dir, const std::string& name_cp932) {
   const auto name = platform::fs_name(name_cp932);
   if (dir.empty() || !name || name->empty()) return {};
   // Beside the guard's lock, named like it.
   return QFile::decodeName(QByteArray::fromStdString(dir + "/" + *name + ".activate"));
 }
 
-void Application::listen_for_activation(const std::string& name_cp932) {
+void Application::listen_for_activation(const std::string& dir, const std::string& name_cp932) {
   close_activation_channel();
-  const QString path = channel_path(name_cp932);
+  const QString path = channel_path(dir, name_cp932);
   if (path.isEmpty()) return;
   server_ = std::make_unique<QLocalServer>();
   server_->setSocketOptions(QLocalServer::UserAccessOption);
@@ -146,8 +145,8 @@ void Application::close_activation_channel() {
   server_.reset();
 }
 
-bool Application::activate_running_instance(const std::string& name_cp932) {
-  const QString path = channel_path(name_cp932);
+bool Application::activate_running_instance(const std::string& dir, const std::string& name_cp932) {
+  const QString path = channel_path(dir, name_cp932);
   if (path.isEmpty()) return false;
   QLocalSocket socket;
   // An instance whose thread is busy (a long decoding) still takes the connection: the

@@ -43,10 +43,10 @@ class Application : public QObject {
   void SetTitle(const std::string& title_cp932);
 
   // The activation channel: a second start of the executable named name (its guard
-  // name, CP932) asks this instance to come to the front through it. Call only while
-  // holding that name's guard: a socket found there is then a stale one of our own and
-  // is replaced. Copies under other names have channels of their own.
-  void listen_for_activation(const std::string& name_cp932);
+  // name, CP932) asks this instance to come to the front through it. dir is the guard's
+  // folder. Call only while holding that name's guard: a socket found there is then a
+  // stale one of our own and is replaced. Copies under other names have channels of their own.
+  void listen_for_activation(const std::string& dir, const std::string& name_cp932);
   // Stops listening and removes the socket; call before giving the guard up, so the
   // socket removed is never a later instance's.
   void close_activation_channel();
@@ -67,11 +67,11 @@ class Application : public QObject {
 
   // Second start: asks the instance of the executable named name to come to the front.
   // False when no instance answers.
-  static bool activate_running_instance(const std::string& name_cp932);
+  static bool activate_running_instance(const std::string& dir, const std::string& name_cp932);
 
-  // Where the activation socket for an executable name lives: the per-user runtime
-  // folder. Empty when the name has no file-system form or there is no such folder.
-  static QString channel_path(const std::string& name_cp932);
+  // Where the activation socket for an executable name lives: beside its guard's lock in
+  // dir (file system name). Empty when the name has no file-system form or dir is empty.
+  static QString channel_path(const std::string& dir, const std::string& name_cp932);
 
  signals:
   // Another start asked this instance to come to the front.

@@ -13,19 +13,19 @@
 namespace platform {
 
 InstanceGuard::InstanceGuard(const std::string& name, const std::string& dir) {
-  std::string folder = dir;
-  if (folder.empty()) {
+  folder_ = dir;
+  if (folder_.empty()) {
     RuntimeDir found = runtime_folder();
-    folder = std::move(found.path);
+    folder_ = std::move(found.path);
     problem_ = std::move(found.problem);
-    if (folder.empty()) return;
+    if (folder_.empty()) return;
   }
   auto file = fs_name(name);
   if (!file || file->empty()) {
     problem_ = "the executable's name cannot name a lock file";
     return;
   }
-  const std::string path = folder + "/" + *file + ".lock";
+  const std::string path = folder_ + "/" + *file + ".lock";
   fd_ = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
   if (fd_ < 0) {
     problem_ = path + ": " + std::strerror(errno);

@@ -18,6 +18,8 @@ class InstanceGuard {
   InstanceGuard& operator=(const InstanceGuard&) = delete;
 
   State state() const { return state_; }
+  // The folder of the lock (file system name); the activation channel lives beside it.
+  const std::string& folder() const { return folder_; }
   // Why the guard Failed, as one line for the user (UTF-8); empty otherwise.
   const std::string& problem() const { return problem_; }
   // Gives the guard up early; the destructor does it otherwise.
@@ -25,6 +27,7 @@ class InstanceGuard {
 
  private:
   State state_ = State::Failed;
+  std::string folder_;
   std::string problem_;
   int fd_ = -1;
 };

@@ -29,6 +29,11 @@ std::string_view trim(std::string_view s) {
   return s;
 }
 
+// The bytes of the line end that starts at stop (a CR or an LF before end): CR LF, or the one byte.
+std::size_t line_end_size(const char* stop, const char* end) {
+  return *stop == '\r' && stop + 1 < end && stop[1] == '\n' ? 2 : 1;
+}
+
 // Calls fn(line) for each line of text until it returns false. Lines end with LF, CRLF or a
 // lone CR; the last one may have no line end.
 template <class Line, class Fn>
@@ -46,7 +51,7 @@ void split_lines(std::string_view text, Fn&& fn) {
     if (lf < p) lf = next_of('\n');
     const char* const stop = std::min(cr, lf);
     const char* next = stop;
-    if (stop < end) next += (*stop == '\r' && stop + 1 < end && stop[1] == '\n') ? 2 : 1;
+    if (stop < end) next += line_end_size(stop, end);
     if (!fn(Line{std::string_view(p, static_cast<std::size_t>(stop - p)),
                  std::string_view(stop, static_cast<std::size_t>(next - stop))}))
       return;
@@ -172,7 +177,7 @@ class LineReader {
       const char* const stop = base + std::min(cr_, lf_);
       // A CR at the end of what was read may be the first half of CR LF.
       if (stop < end && !(*stop == '\r' && stop + 1 == end && !eof_)) {
-        const char* next = stop + ((*stop == '\r' && stop + 1 < end && stop[1] == '\n') ? 2 : 1);
+        const char* next = stop + line_end_size(stop, end);
         line = Line{std::string_view(base + pos_, static_cast<std::size_t>(stop - base) - pos_),
                     std::string_view(stop, static_cast<std::size_t>(next - stop))};
         offset = start_ + pos_;

@@ -17,6 +17,7 @@
 #include <string>
 
 #include "base/cp932.h"
+#include "support/test_support.h"
 
 using base::sj;
 
@@ -79,23 +80,24 @@ TEST(Application, EachCopyKeepsItsOwnActivationChannel) {
   auto& app = gui::Application::instance();
   const std::string mine = "pomurika-test-" + std::to_string(getpid());
   const std::string other = mine + "-2";
-  ASSERT_FALSE(gui::Application::channel_path(mine).isEmpty());
-  leave_stale_socket(gui::Application::channel_path(mine));
-  EXPECT_FALSE(gui::Application::activate_running_instance(mine));
+  const testing_support::TempDir run;  // the guards' folder
+  ASSERT_FALSE(gui::Application::channel_path(run.path(), mine).isEmpty());
+  leave_stale_socket(gui::Application::channel_path(run.path(), mine));
+  EXPECT_FALSE(gui::Application::activate_running_instance(run.path(), mine));
 
   // The other copy, under its own name, listens first.
   QLocalServer other_copy;
-  ASSERT_TRUE(other_copy.listen(gui::Application::channel_path(other)));
-  app.listen_for_activation(mine);  // replaces our stale socket, not the other's
+  ASSERT_TRUE(other_copy.listen(gui::Application::channel_path(run.path(), other)));
+  app.listen_for_activation(run.path(), mine);  // replaces our stale socket, not the other's
   int asked = 0;
   auto c = QObject::connect(&app, &gui::Application::activation_requested, [&] { ++asked; });
-  EXPECT_TRUE(gui::Application::activate_running_instance(mine));
+  EXPECT_TRUE(gui::Application::activate_running_instance(run.path(), mine));
   EXPECT_TRUE(QTest::qWaitFor([&] { return asked == 1; }, 10000));
 
   // This copy ends: the other one still answers.
   app.close_activation_channel();
-  EXPECT_FALSE(gui::Application::activate_running_instance(mine));
-  EXPECT_TRUE(gui::Application::activate_running_instance(other));
+  EXPECT_FALSE(gui::Application::activate_running_instance(run.path(), mine));
+  EXPECT_TRUE(gui::Application::activate_running_instance(run.path(), other));
   EXPECT_TRUE(QTest::qWaitFor([&] { return other_copy.hasPendingConnections(); }, 10000));
   EXPECT_EQ(asked, 1);
   QObject::disconnect(c);
