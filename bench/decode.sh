@@ -30,11 +30,9 @@ compare "JPEG progressive $(stat -c %s "$work/p.jpg") bytes" ours ref "<= 1.0"
 ours=("$build/bench/decode_bench" "$work/x.bmp") ref=("$build/bench/bmp_reference" "$work/x.bmp")
 compare "BMP 24 bits $(stat -c %s "$work/x.bmp") bytes" ours ref "<= 1.1"
 
-pixels_mb=$(awk -v w="$width" -v h="$height" 'BEGIN { print w * h * 4 / 1048576 }')
-budget=$(awk -v p="$pixels_mb" 'BEGIN { print 1.3 * p + 60 }')
-coefficients_mb=$(awk -v w="$width" -v h="$height" 'BEGIN { print w * h * 3 * 2 / 1048576 }')
-echo "pixels ${pixels_mb} MiB; budget 1.3 x pixels + 60 MiB, progressive JPEG + ${coefficients_mb} MiB of coefficients"
-peak_of "JPEG baseline decoding" "$budget" "$build/bench/decode_bench" "$work/x.jpg"
-peak_of "JPEG progressive decoding" "$(awk -v b="$budget" -v c="$coefficients_mb" 'BEGIN { print b + c }')" \
+coefficients=$((width * height * 3 * 2))
+echo "budget 1.3 x pixels + 60 MiB; the progressive JPEG's also holds libjpeg's $((coefficients >> 20)) MiB of coefficients"
+peak_of "JPEG baseline decoding" "$(budget_mb "$width" "$height")" "$build/bench/decode_bench" "$work/x.jpg"
+peak_of "JPEG progressive decoding" "$(budget_mb "$width" "$height" "$coefficients")" \
   "$build/bench/decode_bench" "$work/p.jpg"
-peak_of "BMP decoding" "$budget" "$build/bench/decode_bench" "$work/x.bmp"
+peak_of "BMP decoding" "$(budget_mb "$width" "$height")" "$build/bench/decode_bench" "$work/x.bmp"

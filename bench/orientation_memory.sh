@@ -15,14 +15,9 @@ trap 'rm -rf "$work"' EXIT
 width=6000 height=4000
 echo "making the ${width}x${height} photo..."
 convert -size "${width}x${height}" -seed 1 plasma:fractal -quality 90 "$work/plain.jpg"
-# The same file with an APP1 marker right after the start of image: "Exif\0\0", a little-endian
-# TIFF header and one directory entry, orientation (0x0112) = 6.
-hex() { printf "$(tr -d ' \n' <<<"$1" | sed 's/../\\x&/g')"; }
-{
-  head -c 2 "$work/plain.jpg"
-  hex "FFE1 0022 457869660000 4949 2A00 08000000 0100 1201 0300 01000000 0600 0000 00000000"
-  tail -c +3 "$work/plain.jpg"
-} >"$work/turned.jpg"
+# The same file tagged with orientation 6.
+source "$root/scripts/bytes.sh"
+turned_jpeg "$work/plain.jpg" "$work/turned.jpg"
 
 # Peak resident kilobytes and wall seconds of one decoding.
 measure() { /usr/bin/time -f "%M %e" "$build/bench/decode_bench" "$1" 2>&1 >/dev/null | tail -n 1; }

@@ -37,21 +37,14 @@ show_once() {
   wait_for_exit "$pid" 10 || kill -KILL "$pid"
 }
 
-# measure LABEL FILE EXTRA_BYTES
+# measure LABEL FILE EXTRA_BYTES: the program's peaks showing FILE $runs times.
 measure() {
   local kb=() i
   for ((i = 0; i < runs; i++)); do
     show_once "$2"
     kb+=("$peak")
   done
-  awk -v label="$1" -v k="${kb[*]}" -v w="$width" -v h="$height" -v extra="$3" 'BEGIN {
-    n = split(k, v, " ")
-    for (i = 2; i <= n; i++) for (j = i; j > 1 && v[j - 1] > v[j]; j--) { t = v[j]; v[j] = v[j - 1]; v[j - 1] = t }
-    m = (n % 2 ? v[(n + 1) / 2] : (v[n / 2] + v[n / 2 + 1]) / 2) / 1024
-    pixels = w * h * 4 / 1048576; budget = 1.3 * pixels + 60 + extra / 1048576
-    printf "%s: program peak median %.1f MiB (%.1f-%.1f, %d runs); pixels %.1f MiB; budget %.1f MiB; ratio peak / budget %.2f (goal <= 1.0)\n",
-      label, m, v[1] / 1024, v[n] / 1024, n, pixels, budget, m / budget
-  }'
+  peak_report "$1: program" "$(budget_mb "$width" "$height" "$3")" "${kb[@]}"
 }
 
 measure "baseline JPEG" "$work/x.jpg" 0

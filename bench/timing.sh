@@ -51,16 +51,18 @@ compare() {
     }'
 }
 
-# peak_of LABEL BUDGET_MB COMMAND...: the peak resident memory of $mem_runs runs of the command
-# (default 3) against a budget in MiB: median with its range, and the ratio median / budget.
-peak_of() {
-  local label=$1 budget=$2 i
+# budget_mb WIDTH HEIGHT [EXTRA_BYTES]: the memory budget of a picture in MiB, 1.3 x its 4-byte
+# pixels + 60 MiB, plus a decoder's own buffers.
+budget_mb() {
+  awk -v w="$1" -v h="$2" -v extra="${3:-0}" 'BEGIN { print 1.3 * w * h * 4 / 1048576 + 60 + extra / 1048576 }'
+}
+
+# peak_report LABEL BUDGET_MB KIB...: the median of the peaks with their range, and the ratio
+# median / budget.
+peak_report() {
+  local label=$1 budget=$2
   shift 2
-  local -a kb=()
-  for ((i = 0; i < ${mem_runs:-3}; i++)); do
-    kb+=("$(/usr/bin/time -f %M "$@" 2>&1 >/dev/null | tail -n 1)")
-  done
-  awk -v label="$label" -v budget="$budget" -v k="${kb[*]}" '
+  awk -v label="$label" -v budget="$budget" -v k="$*" '
     BEGIN {
       n = split(k, v, " ")
       for (i = 2; i <= n; i++) for (j = i; j > 1 && v[j - 1] > v[j]; j--) { t = v[j]; v[j] = v[j - 1]; v[j - 1] = t }
@@ -68,4 +70,15 @@ peak_of() {
       printf "%s: peak median %.1f MiB (%.1f-%.1f, %d runs), budget %.1f MiB; ratio peak / budget %.2f (goal <= 1.0)\n",
         label, m / 1024, v[1] / 1024, v[n] / 1024, n, budget, m / 1024 / budget
     }'
+}
+
+# peak_of LABEL BUDGET_MB COMMAND...: peak_report of $mem_runs runs of the command (default 3).
+peak_of() {
+  local label=$1 budget=$2 i
+  shift 2
+  local -a kb=()
+  for ((i = 0; i < ${mem_runs:-3}; i++)); do
+    kb+=("$(/usr/bin/time -f %M "$@" 2>&1 >/dev/null | tail -n 1)")
+  done
+  peak_report "$label" "$budget" "${kb[@]}"
 }

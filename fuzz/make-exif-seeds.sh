@@ -7,8 +7,7 @@ exif="$root/fuzz/corpus/exif_fuzz"
 jpg="$root/fuzz/corpus/jpeg_fuzz"
 mkdir -p "$exif"
 
-# Bytes from hex pairs; blanks are for reading only.
-hex() { printf "$(tr -d ' \n' <<<"$1" | sed 's/../\\x&/g')"; }
+source "$root/scripts/bytes.sh"
 
 # "Exif\0\0", then the TIFF header and a first directory of two entries (make, orientation).
 hex "457869660000 4949 2A00 08000000 0200

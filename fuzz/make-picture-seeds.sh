@@ -9,8 +9,7 @@ mkdir -p "$bmp" "$jpg"
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
-# Bytes from hex pairs; blanks are for reading only.
-hex() { printf "$(tr -d ' \n' <<<"$1" | sed 's/../\\x&/g')"; }
+source "$root/scripts/bytes.sh"
 
 convert -size 16x12 -seed 7 plasma: "$work/src.ppm"
 convert -size 16x12 -seed 7 plasma: -colors 8 "$work/few.ppm"

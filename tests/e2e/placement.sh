@@ -10,14 +10,9 @@ source "$root/tests/e2e/harness.bash"
 e2e_setup "$exe"
 mkdir "$work/pics"
 convert -size 200x150 xc:'#336699' -quality 90 "$work/plain.jpg"
-# An APP1 marker after the start of image: "Exif\0\0", a little-endian TIFF header, one entry:
-# orientation (0x0112) = 6, turned a quarter clockwise to be upright.
-hex() { printf "$(tr -d ' \n' <<<"$1" | sed 's/../\\x&/g')"; }
-{
-  head -c 2 "$work/plain.jpg"
-  hex "FFE1 0022 457869660000 4949 2A00 08000000 0100 1201 0300 01000000 0600 0000 00000000"
-  tail -c +3 "$work/plain.jpg"
-} >"$work/pics/photo.jpg"
+# Stored sideways, tagged with orientation 6.
+source "$root/scripts/bytes.sh"
+turned_jpeg "$work/plain.jpg" "$work/pics/photo.jpg"
 
 write_ini '[画像]' "ファイル名=$work/pics/photo.jpg" '指定=0' '[ウィンドウ]' '左=5000' '上=5000'
 start_program
