@@ -2,6 +2,7 @@
 // and written at the end, each time as a whole.
 #include "core/unitCommon.h"
 
+#include <algorithm>
 #include <string>
 
 #include "base/convert.h"
@@ -38,6 +39,11 @@ constexpr Key kLabelLeft{"ラベル", "左"};
 constexpr Key kLabelTop{"ラベル", "上"};
 constexpr Key kWindowLeft{"ウィンドウ", "左"};
 constexpr Key kWindowTop{"ウィンドウ", "上"};
+// The view settings, in a section of their own that is written only once one of them is on.
+constexpr Key kViewFit{"表示", "収める"};
+constexpr Key kViewOutline{"表示", "縁取り"};
+constexpr Key kViewDesktop{"表示", "デスクトップ"};
+constexpr Key kViewKeys[] = {kViewFit, kViewOutline, kViewDesktop};
 
 // The settings file read once: each key by the profile rules.
 class Reader {
@@ -64,6 +70,7 @@ class Writer {
   }
   void Integer(const Key& k, std::int32_t v) { Text(k, std::to_string(v)); }
   void Flag(const Key& k, bool v) { Text(k, v ? "1" : "0"); }
+  bool Has(const Key& k) const { return profile_.has(base::sj(k.section), base::sj(k.key)); }
   void Save() {
     if (!profile_.save()) throw base::Error(base::fill(base::sj("%s に書き込めません"), path_));
   }
@@ -117,6 +124,10 @@ void LoadSettings() {
   f.FontOptionLabel.Top = in.Integer(kLabelTop, 0);
   f.Left = in.Integer(kWindowLeft, 0);
   f.Top = in.Integer(kWindowTop, 0);
+
+  f.view.fit = in.Flag(kViewFit, false);
+  f.view.outline = in.Flag(kViewOutline, false);
+  f.view.desktop = in.Flag(kViewDesktop, false);
 }
 
 void SaveSettings() {
@@ -144,5 +155,11 @@ void SaveSettings() {
   out.Integer(kLabelTop, f.FontOptionLabel.Top);
   out.Integer(kWindowLeft, f.Left);
   out.Integer(kWindowTop, f.Top);
+  // Written once something is on, and kept up to date from then on: a "0" replaces a "1".
+  if (f.view.any() || std::ranges::any_of(kViewKeys, [&out](const Key& k) { return out.Has(k); })) {
+    out.Flag(kViewFit, f.view.fit);
+    out.Flag(kViewOutline, f.view.outline);
+    out.Flag(kViewDesktop, f.view.desktop);
+  }
   out.Save();
 }

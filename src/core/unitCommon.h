@@ -10,9 +10,11 @@
 
 // The executable's path with its extension replaced by ".INI".
 std::string GetIniFileName();
-// Reads the nineteen keys into the settings holder; raises on an unreadable date.
+// Reads the nineteen keys and the view settings ("表示", all off when absent) into the
+// settings holder; raises on an unreadable date.
 void LoadSettings();
-// Writes the nineteen keys; raises "%s に書き込めません" when a write fails.
+// Writes the nineteen keys, and the view settings once one is on or the file has them;
+// raises "%s に書き込めません" when a write fails.
 void SaveSettings();
 
 // --- Picture file choice (unitCommon_pictures.cpp) ---

@@ -447,10 +447,9 @@ std::vector<Profile::Line>* Profile::split(Block& block) {
 
 std::string_view Profile::keep(std::string s) { return added_.emplace_back(std::move(s)); }
 
-std::string Profile::get(std::string_view section, std::string_view key, std::string_view def,
-                         std::size_t buffer_size) const {
+std::optional<std::string_view> Profile::lookup(std::string_view section, std::string_view key) const {
   const std::size_t b = find(section);
-  if (b == 0) return fit(def, buffer_size);
+  if (b == 0) return std::nullopt;
   const std::string want = base::ascii_lower(trim(key));
   std::optional<std::string_view> value;
   bool header = true;
@@ -459,8 +458,16 @@ std::string Profile::get(std::string_view section, std::string_view key, std::st
     if (const auto e = entry(line.content); e && base::ascii_lower(e->name) == want) value = e->value;
     return !value;
   });
+  return value;
+}
+
+std::string Profile::get(std::string_view section, std::string_view key, std::string_view def,
+                         std::size_t buffer_size) const {
+  const std::optional<std::string_view> value = lookup(section, key);
   return fit(value ? strip_quotes(*value) : def, buffer_size);
 }
+
+bool Profile::has(std::string_view section, std::string_view key) const { return lookup(section, key).has_value(); }
 
 void Profile::set(std::string_view section, std::string_view key, std::string_view value) {
   const std::size_t b = find(section);

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <deque>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -38,6 +39,9 @@ class Profile {
   std::string get(std::string_view section, std::string_view key, std::string_view def,
                   std::size_t buffer_size = 1024) const;
 
+  // True when the file holds key in section (with any value, the empty one included).
+  bool has(std::string_view section, std::string_view key) const;
+
   // Sets key in section to value: where the key stands (keeping the file's spelling of
   // its name), else after the section's last key line, else in a new section at the end.
   void set(std::string_view section, std::string_view key, std::string_view value);
@@ -68,6 +72,7 @@ class Profile {
   static constexpr std::size_t kKeptBlock = std::size_t{1} << 18;
 
   bool parse();
+  std::optional<std::string_view> lookup(std::string_view section, std::string_view key) const;
   std::size_t find(std::string_view section) const;
   bool hold(const Block& block) const;
   template <class Fn>

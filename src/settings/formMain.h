@@ -56,6 +56,15 @@ class TMemorialDate {
   base::TDateTime date_ = kLayoutDate;
 };
 
+// What the program adds to the picture window's manners; everything off unless the user
+// turns it on, so that a settings file that never had these stays as it was.
+struct ViewSettings {
+  bool fit = false;      // shrink a picture larger than the screen's work area to fit it
+  bool outline = false;  // draw the message with a halo in a contrasting colour
+  bool desktop = false;  // keep the window on the desktop, below other windows
+  bool any() const { return fit || outline || desktop; }
+};
+
 class TMainForm {
  public:
   // In the order the form declares them.
@@ -75,6 +84,7 @@ class TMainForm {
   // The holder's own position: where the picture window stands on the screen.
   std::int32_t Left = 0;
   std::int32_t Top = 0;
+  ViewSettings view;
 };
 
 extern TMainForm* MainForm;

@@ -159,6 +159,43 @@ TEST_F(Settings, LongValuesAreCutAndUnknownKeysSurvive) {
   EXPECT_NE(saved.find("[Unknown]\r\na = b\r\n"), std::string::npos);
 }
 
+// The view settings live in a section of their own, written only once one of them is on;
+// from then on every save keeps the section true, also when all are off again.
+TEST_F(Settings, ViewSectionOnlyOnceSomethingIsOn) {
+  sys.time = {1999, 5, 1, 18, 30, 0, 0};
+  LoadSettings();
+  EXPECT_FALSE(holder.view.any());
+  SaveSettings();
+  EXPECT_EQ(read_file(ini()), example_file(dir.path(), "36281"));
+
+  holder.view.outline = true;
+  SaveSettings();
+  EXPECT_EQ(read_file(ini()), example_file(dir.path(), "36281") + sj("[表示]\r\n収める=0\r\n縁取り=1\r\nデスクトップ=0\r\n"));
+
+  holder.view = {};
+  SaveSettings();
+  LoadSettings();
+  EXPECT_FALSE(holder.view.any());
+  EXPECT_NE(read_file(ini()).find(sj("縁取り=0\r\n")), std::string::npos);
+
+  struct Case {
+    const char *fit, *outline, *desktop;
+    ViewSettings read;
+  } cases[] = {
+      {"1", "0", "1", {true, false, true}},
+      {"2", "-1", "0x0", {true, true, false}},  // any integer other than 0 is on
+      {"yes", "", " 1", {false, false, true}},  // unreadable gives off
+  };
+  for (const Case& c : cases) {
+    write_ini({"[指定日]", "指定日=36281", "[表示]", std::string("収める=") + c.fit,
+               std::string("縁取り=") + c.outline, std::string("デスクトップ=") + c.desktop});
+    LoadSettings();
+    EXPECT_EQ(holder.view.fit, c.read.fit) << c.fit;
+    EXPECT_EQ(holder.view.outline, c.read.outline) << c.outline;
+    EXPECT_EQ(holder.view.desktop, c.read.desktop) << c.desktop;
+  }
+}
+
 // A file written by hand in UTF-8 reads as what its bytes mean in CP932: its Japanese
 // names match no key, so the defaults apply, and a save keeps every line of it.
 TEST_F(Settings, AFileWrittenInUtf8LoadsWithDefaultsAndKeepsItsLines) {
