@@ -13,6 +13,7 @@
 #include "base/cp932.h"
 #include "base/error.h"
 #include "picture/limits.h"
+#include "picture/resample.h"
 
 static_assert(std::endian::native == std::endian::little, "pixel rows are built as little-endian words");
 
@@ -168,11 +169,30 @@ Layout read_layout(Source& file) {
 
 // The pixel work: rows of the file turned into 32-bit pixels.
 
+// Where the converted rows go: each stored row straight to its place in the picture...
 struct Image {
   std::uint32_t* pixels;
   std::int64_t width, height;
   bool top_down;
   std::uint32_t* row(std::int64_t stored) const { return pixels + (top_down ? stored : height - 1 - stored) * width; }
+  void done(std::int64_t /*stored*/) const {}
+};
+
+// Feeds one row to the shrinking; the output rows it completes go to their places in shown.
+void shrink_row(Resampler& shrink, const std::uint32_t* row, const Image& shown) {
+  shrink.push(row, [&shown](int y, const std::uint32_t* out) {
+    std::memcpy(shown.row(y), out, static_cast<std::size_t>(shown.width) * sizeof(std::uint32_t));
+  });
+}
+
+// ... or through one scratch row into the shrinking, in stored order. The filter is symmetric, so
+// the rows of a bottom-up file are shrunk bottom first and their output turned over.
+struct ShrunkRows {
+  std::uint32_t* scratch;
+  Resampler* shrink;
+  Image shown;
+  std::uint32_t* row(std::int64_t /*stored*/) const { return scratch; }
+  void done(std::int64_t /*stored*/) const { shrink_row(*shrink, scratch, shown); }
 };
 
 // Four pixels from three little-endian words at a time; the fourth byte of each word is
@@ -209,18 +229,22 @@ void convert_indexed(std::uint32_t* out, const unsigned char* src, std::size_t w
 }
 
 // Calls convert(out_row, file_row) for every stored row, fetching the rows a window at a time.
-template <class Convert>
-void for_each_row(Source& file, const Layout& l, const Image& img, Convert convert) {
+template <class Rows, class Convert>
+void for_each_row(Source& file, const Layout& l, const Rows& img, Convert convert) {
   const std::int64_t per_window = std::max<std::int64_t>(1, static_cast<std::int64_t>(kRowWindow / l.row_bytes));
-  for (std::int64_t r = 0; r < img.height;) {
-    const std::int64_t n = std::min(per_window, img.height - r);
+  for (std::int64_t r = 0; r < l.height;) {
+    const std::int64_t n = std::min(per_window, l.height - r);
     const unsigned char* src = fetch_or_cut_short(file, l.pixels_at + r * l.row_bytes, n * l.row_bytes);
-    for (std::int64_t end = r + n; r < end; ++r, src += l.row_bytes) convert(img.row(r), src);
+    for (std::int64_t end = r + n; r < end; ++r, src += l.row_bytes) {
+      convert(img.row(r), src);
+      img.done(r);
+    }
   }
 }
 
-void decode_rows(Source& file, const Layout& l, const Image& img) {
-  const std::size_t w = static_cast<std::size_t>(img.width);
+template <class Rows>
+void decode_rows(Source& file, const Layout& l, const Rows& img) {
+  const std::size_t w = static_cast<std::size_t>(l.width);
   if (l.bpp <= 8) {
     for_each_row(file, l, img,
                  [&](std::uint32_t* out, const unsigned char* s) { convert_indexed(out, s, w, l.bpp, l.palette); });
@@ -328,21 +352,50 @@ const unsigned char* FileSource::fetch(std::uint64_t at, std::size_t n) {
   return filled_ >= n ? buffer_.get() : nullptr;
 }
 
-Pixels decode_bmp(Source& file, std::uint64_t max_pixels) {
+Pixels decode_bmp(Source& file, std::uint64_t max_pixels, Fit fit) {
   const Layout l = read_layout(file);
-  if (!within_limits(static_cast<std::uint64_t>(l.width), static_cast<std::uint64_t>(l.height), max_pixels)) invalid();
-  Pixels out;
-  out.width = static_cast<int>(l.width);
-  out.height = static_cast<int>(l.height);
+  if (!within_size_limits(static_cast<std::uint64_t>(l.width), static_cast<std::uint64_t>(l.height), max_pixels))
+    invalid();
+  const int width = static_cast<int>(l.width), height = static_cast<int>(l.height);
+  const Size shown = shown_size(width, height, fit);
   const std::size_t count = static_cast<std::size_t>(l.width) * static_cast<std::size_t>(l.height);
-  out.data = make_block<std::uint32_t>(count);
-  const Image img{out.data.get(), l.width, l.height, l.top_down};
-  if (l.rle()) {
-    std::fill_n(out.data.get(), count, kBlack);
-    decode_rle(file, l, img);
-  } else {
-    decode_rows(file, l, img);
+  const std::size_t shown_count = static_cast<std::size_t>(shown.width) * static_cast<std::size_t>(shown.height);
+  const bool shrunk = shown != Size{width, height};
+  std::uint64_t bytes = shown_count * sizeof(std::uint32_t);
+  if (shrunk)
+    bytes += Resampler::bytes_needed(width, height, shown.width, shown.height) +
+             (l.rle() ? count : static_cast<std::size_t>(width)) * sizeof(std::uint32_t);
+  if (!fits_in_memory(bytes)) invalid();
+
+  Pixels out;
+  out.width = shown.width;
+  out.height = shown.height;
+  out.data = make_block<std::uint32_t>(shown_count);
+  if (!shrunk) {
+    const Image img{out.data.get(), l.width, l.height, l.top_down};
+    if (l.rle()) {
+      std::fill_n(out.data.get(), count, kBlack);
+      decode_rle(file, l, img);
+    } else {
+      decode_rows(file, l, img);
+    }
+    return out;
   }
+
+  Resampler shrink;
+  if (!shrink.start(width, height, shown.width, shown.height)) throw std::bad_alloc();
+  if (l.rle()) {
+    // Run-length data jump about the picture, so they are decoded whole, then shrunk top first.
+    const Block<std::uint32_t> full = make_block<std::uint32_t>(count);
+    std::fill_n(full.get(), count, kBlack);
+    decode_rle(file, l, Image{full.get(), l.width, l.height, l.top_down});
+    const Image to{out.data.get(), shown.width, shown.height, true};
+    for (std::int64_t y = 0; y < l.height; ++y) shrink_row(shrink, full.get() + y * l.width, to);
+    return out;
+  }
+  const Block<std::uint32_t> scratch = make_block<std::uint32_t>(static_cast<std::size_t>(width));
+  decode_rows(file, l,
+              ShrunkRows{scratch.get(), &shrink, Image{out.data.get(), shown.width, shown.height, l.top_down}});
   return out;
 }
 

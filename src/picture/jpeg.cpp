@@ -17,6 +17,7 @@
 #include "base/error.h"
 #include "picture/exif.h"
 #include "picture/limits.h"
+#include "picture/resample.h"
 
 namespace picture {
 namespace {
@@ -25,6 +26,8 @@ constexpr std::uint32_t kOpaque = 0xFF000000u;
 constexpr std::uint64_t kThrottleMs = 500;
 // Our own code in msg_code: the progress callback raised, the decoding was abandoned.
 constexpr int kCallbackFailed = -1;
+// Rows decoded at a time when they do not go straight to their place.
+constexpr JDIMENSION kBatch = 16;
 
 struct ErrorManager {
   jpeg_error_mgr pub;
@@ -49,11 +52,13 @@ struct Job {
   const unsigned char* data = nullptr;
   std::size_t size = 0;
   std::uint64_t max_pixels = 0;
+  Fit fit;
   bool header_only = false;
   bool failed = false;
   JpegSize header;
   Pixels pixels;
-  Block<std::uint32_t> rows;  // decoded rows on their way to a turned place
+  Block<std::uint32_t> rows;  // decoded rows on their way to a turned place or to the shrinking
+  Resampler shrink;
 };
 
 void error_exit(j_common_ptr cinfo) { std::longjmp(reinterpret_cast<ErrorManager*>(cinfo->err)->jump, 1); }
@@ -165,12 +170,19 @@ Placement placement(int orientation, std::ptrdiff_t w, std::ptrdiff_t h) {
   }
 }
 
+void read_batch(j_decompress_ptr cinfo, JSAMPROW* rows, JDIMENSION n) {
+  for (JDIMENSION got = 0; got < n;) {
+    const JDIMENSION more = jpeg_read_scanlines(cinfo, rows + got, n - got);
+    if (more == 0) ERREXIT(cinfo, JERR_CANT_SUSPEND);  // the memory source never suspends
+    got += more;
+  }
+}
+
 // Decodes every row straight into its upright place. A row that stays a row (orientations 1 to 4)
 // is decoded into its final row and reversed there when mirrored; rows that become columns pass
 // through a small batch of rows, so no second full-size buffer is needed.
 void read_rows(Job* job, std::uint32_t* out) {
   j_decompress_ptr cinfo = &job->cinfo;
-  constexpr JDIMENSION kBatch = 16;
   const std::ptrdiff_t width = cinfo->output_width, height = cinfo->output_height;
   const bool cmyk = cinfo->out_color_space == JCS_CMYK;
   const bool inverted = cinfo->saw_Adobe_marker;
@@ -191,11 +203,7 @@ void read_rows(Job* job, std::uint32_t* out) {
           batch ? batch + i * width : out + to.origin + (first + i) * to.step_y - (to.step_x < 0 ? width - 1 : 0);
       rows[i] = reinterpret_cast<JSAMPROW>(row);
     }
-    for (JDIMENSION got = 0; got < n;) {
-      const JDIMENSION more = jpeg_read_scanlines(cinfo, rows + got, n - got);
-      if (more == 0) ERREXIT(cinfo, JERR_CANT_SUSPEND);  // the memory source never suspends
-      got += more;
-    }
+    read_batch(cinfo, rows, n);
     for (JDIMENSION i = 0; i < n; ++i) {
       auto* row = reinterpret_cast<std::uint32_t*>(rows[i]);
       if (cmyk) cmyk_to_rgb(row, static_cast<std::size_t>(width), inverted);
@@ -206,6 +214,84 @@ void read_rows(Job* job, std::uint32_t* out) {
     for (std::ptrdiff_t x = 0; x < width; ++x) {
       std::uint32_t* dst = out + to.origin + x * to.step_x + std::ptrdiff_t{first} * to.step_y;
       for (JDIMENSION i = 0; i < n; ++i) dst[std::ptrdiff_t{i} * to.step_y] = batch[i * width + x];
+    }
+  }
+  job->rows = {};
+}
+
+// The shown size as the picture is stored.
+Size stored_size(const JpegSize& header) {
+  const Size s = header.shown;
+  return turns_sideways(header.orientation) ? Size{s.height, s.width} : s;
+}
+
+// Sets the smallest of libjpeg's scales M/8 whose output is not below the stored shown size.
+void choose_scale(j_decompress_ptr cinfo, Size stored) {
+  for (unsigned m = 1; m <= 8; ++m) {
+    cinfo->scale_num = m;
+    cinfo->scale_denom = 8;
+    jpeg_calc_output_dimensions(cinfo);
+    if (cinfo->output_width >= static_cast<JDIMENSION>(stored.width) &&
+        cinfo->output_height >= static_cast<JDIMENSION>(stored.height))
+      return;
+  }
+}
+
+// When libjpeg's scale does not give the shown size itself, the rest is shrunk.
+bool shrinks(j_decompress_ptr cinfo, Size stored) {
+  return cinfo->output_width != static_cast<JDIMENSION>(stored.width) ||
+         cinfo->output_height != static_cast<JDIMENSION>(stored.height);
+}
+
+// What the decoding allocates: the shown pixels, libjpeg's coefficient buffer (at full size even
+// when scaled), and when shrinking a batch of decoded rows and the shrinking's rows. A fitted
+// picture gets its scale here.
+std::uint64_t allocated_bytes(Job* job) {
+  j_decompress_ptr cinfo = &job->cinfo;
+  const Size shown = job->header.shown;
+  const std::uint64_t bytes =
+      std::uint64_t{4} * static_cast<std::uint64_t>(shown.width) * static_cast<std::uint64_t>(shown.height) +
+      whole_picture_buffer(*cinfo);
+  if (shown == Size{job->header.width, job->header.height}) return bytes;
+  const Size stored = stored_size(job->header);
+  choose_scale(cinfo, stored);
+  if (!shrinks(cinfo, stored)) return bytes;
+  return bytes + std::uint64_t{kBatch} * cinfo->output_width * sizeof(std::uint32_t) +
+         Resampler::bytes_needed(static_cast<int>(cinfo->output_width), static_cast<int>(cinfo->output_height),
+                                 stored.width, stored.height);
+}
+
+// Decodes a batch of rows at a time at libjpeg's scale and shrinks them further. Each output row of
+// the stored picture goes straight to its upright place, a column for orientations 5 to 8.
+void shrink_rows(Job* job, std::uint32_t* out) {
+  j_decompress_ptr cinfo = &job->cinfo;
+  const JDIMENSION width = cinfo->output_width;
+  const bool cmyk = cinfo->out_color_space == JCS_CMYK;
+  const bool inverted = cinfo->saw_Adobe_marker;
+  const Size stored = stored_size(job->header);
+  const Placement to = placement(job->header.orientation, stored.width, stored.height);
+  job->rows = try_make_block<std::uint32_t>(std::size_t{kBatch} * width);
+  if (!job->rows ||
+      !job->shrink.start(static_cast<int>(width), static_cast<int>(cinfo->output_height), stored.width, stored.height))
+    ERREXIT1(cinfo, JERR_OUT_OF_MEMORY, 1);
+  std::uint32_t* batch = job->rows.get();
+  const auto place = [out, to, stored](int y, const std::uint32_t* row) {
+    std::uint32_t* dst = out + to.origin + y * to.step_y;
+    if (to.step_x == 1) {
+      std::memcpy(dst, row, static_cast<std::size_t>(stored.width) * sizeof(std::uint32_t));
+      return;
+    }
+    for (std::ptrdiff_t x = 0; x < stored.width; ++x) dst[x * to.step_x] = row[x];
+  };
+  while (cinfo->output_scanline < cinfo->output_height) {
+    JSAMPROW rows[kBatch];
+    const JDIMENSION n = std::min(kBatch, cinfo->output_height - cinfo->output_scanline);
+    for (JDIMENSION i = 0; i < n; ++i) rows[i] = reinterpret_cast<JSAMPROW>(batch + std::size_t{i} * width);
+    read_batch(cinfo, rows, n);
+    for (JDIMENSION i = 0; i < n; ++i) {
+      std::uint32_t* row = batch + std::size_t{i} * width;
+      if (cmyk) cmyk_to_rgb(row, width, inverted);
+      job->shrink.push(row, place);
     }
   }
   job->rows = {};
@@ -228,10 +314,13 @@ void run(Job* job) {
   jpeg_mem_src(cinfo, job->data, static_cast<unsigned long>(job->size));
   jpeg_save_markers(cinfo, JPEG_APP0 + 1, 0xFFFF);
   jpeg_read_header(cinfo, TRUE);
-  if (!within_limits(cinfo->image_width, cinfo->image_height, job->max_pixels, whole_picture_buffer(*cinfo)))
+  if (!within_size_limits(cinfo->image_width, cinfo->image_height, job->max_pixels))
     ERREXIT1(cinfo, JERR_IMAGE_TOO_BIG, static_cast<int>(cinfo->image_width));
-  job->header = {static_cast<int>(cinfo->image_width), static_cast<int>(cinfo->image_height)};
+  job->header.width = static_cast<int>(cinfo->image_width);
+  job->header.height = static_cast<int>(cinfo->image_height);
   turn_upright(job->header, cinfo);
+  job->header.shown = shown_size(job->header.width, job->header.height, job->fit);
+  if (!fits_in_memory(allocated_bytes(job))) ERREXIT1(cinfo, JERR_IMAGE_TOO_BIG, static_cast<int>(cinfo->image_width));
   if (job->header_only) {
     jpeg_destroy_decompress(cinfo);
     return;
@@ -247,36 +336,42 @@ void run(Job* job) {
   jpeg_start_decompress(cinfo);
 
   // The upright size: the header was turned when it was read.
-  std::uint32_t* out = adopt_pixels(job->pixels, job->header.width, job->header.height);
+  const Size shown = job->header.shown;
+  std::uint32_t* out =
+      adopt_pixels(job->pixels, static_cast<JDIMENSION>(shown.width), static_cast<JDIMENSION>(shown.height));
   if (!out) ERREXIT1(cinfo, JERR_OUT_OF_MEMORY, 0);
-  read_rows(job, out);
+  if (shrinks(cinfo, stored_size(job->header)))
+    shrink_rows(job, out);
+  else
+    read_rows(job, out);
   // All rows are in; what follows the last scan does not matter.
   jpeg_destroy_decompress(cinfo);
 }
 
 base::Error jpeg_error(int code) { return base::Error(base::sj("JPEG ｴﾗｰ #") + std::to_string(code)); }
 
-std::unique_ptr<Job> make_job(const unsigned char* data, std::size_t size, std::uint64_t max_pixels) {
+std::unique_ptr<Job> make_job(const unsigned char* data, std::size_t size, std::uint64_t max_pixels, Fit fit) {
   auto job = std::make_unique<Job>();
   job->data = data;
   job->size = size;
   job->max_pixels = max_pixels;
+  job->fit = fit;
   return job;
 }
 
 }  // namespace
 
-JpegSize read_jpeg_header(const unsigned char* data, std::size_t size, std::uint64_t max_pixels) {
-  auto job = make_job(data, size, max_pixels);
+JpegSize read_jpeg_header(const unsigned char* data, std::size_t size, std::uint64_t max_pixels, Fit fit) {
+  auto job = make_job(data, size, max_pixels, fit);
   job->header_only = true;
   run(job.get());
   if (job->failed) throw jpeg_error(job->err.pub.msg_code);
   return job->header;
 }
 
-Pixels decode_jpeg(const unsigned char* data, std::size_t size, std::uint64_t max_pixels, const Progress& progress,
-                   const Clock& clock) {
-  auto job = make_job(data, size, max_pixels);
+Pixels decode_jpeg(const unsigned char* data, std::size_t size, std::uint64_t max_pixels, Fit fit,
+                   const Progress& progress, const Clock& clock) {
+  auto job = make_job(data, size, max_pixels, fit);
   job->monitor.pub.progress_monitor = on_progress;
   job->monitor.report = &progress;
   job->monitor.clock = &clock;

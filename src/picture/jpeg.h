@@ -8,19 +8,23 @@
 
 namespace picture {
 
-// The size of the upright picture, and how the stored one is turned to be upright (see exif.h).
+// The size of the upright picture, how the stored one is turned to be upright (see exif.h), and
+// the upright size it is shown at within the bound.
 struct JpegSize {
   int width = 0, height = 0;
   int orientation = 1;
+  Size shown;
 };
 
 // Parses the header only. Raises "JPEG ｴﾗｰ #n" with libjpeg's message number when it is rejected
-// (a picture beyond the limits of limits.h, its coefficient buffer counted, is too big).
-JpegSize read_jpeg_header(const unsigned char* data, std::size_t size, std::uint64_t max_pixels);
+// (a picture beyond the limits of limits.h, with all its decoding allocates counted, is too big).
+JpegSize read_jpeg_header(const unsigned char* data, std::size_t size, std::uint64_t max_pixels, Fit fit);
 
-// Decodes the picture with the Starting, Running and Ending reports (see Picture::Decode).
-// Raises "JPEG ｴﾗｰ #n" after the Ending report when libjpeg fails.
-Pixels decode_jpeg(const unsigned char* data, std::size_t size, std::uint64_t max_pixels, const Progress& progress,
-                   const Clock& clock);
+// Decodes the picture at its shown size with the Starting, Running and Ending reports (see
+// Picture::Decode). A fitted picture is decoded at the smallest of libjpeg's scales M/8 that is
+// not below the shown size, and only the rest is shrunk, a few rows at a time. Raises
+// "JPEG ｴﾗｰ #n" after the Ending report when libjpeg fails.
+Pixels decode_jpeg(const unsigned char* data, std::size_t size, std::uint64_t max_pixels, Fit fit,
+                   const Progress& progress, const Clock& clock);
 
 }  // namespace picture

@@ -23,12 +23,13 @@ MemoryReading set_memory_reading(MemoryReading replacement) {
   return previous;
 }
 
-bool within_limits(std::uint64_t width, std::uint64_t height, std::uint64_t max_pixels, std::uint64_t extra_bytes) {
-  if (width > kMaxSide || height > kMaxSide) return false;
-  const std::uint64_t pixels = width * height;  // both below 2^15
-  if (pixels > max_pixels) return false;
+bool within_size_limits(std::uint64_t width, std::uint64_t height, std::uint64_t max_pixels) {
+  return width <= kMaxSide && height <= kMaxSide && width * height <= max_pixels;
+}
+
+bool fits_in_memory(std::uint64_t bytes) {
   const std::optional<std::uint64_t> available = available_memory();
-  return !available || pixels * 4 + extra_bytes <= *available;
+  return !available || bytes <= *available;
 }
 
 }  // namespace picture

@@ -20,8 +20,11 @@ std::optional<std::uint64_t> available_memory();
 using MemoryReading = std::optional<std::uint64_t> (*)();
 MemoryReading set_memory_reading(MemoryReading replacement);
 
-// True when a width x height picture is within kMaxSide and max_pixels, and its 4-byte pixels
-// plus extra_bytes (a decoder's own buffers) fit in the available memory.
-bool within_limits(std::uint64_t width, std::uint64_t height, std::uint64_t max_pixels, std::uint64_t extra_bytes = 0);
+// True when a width x height picture, at the file's own size, is within kMaxSide and max_pixels.
+bool within_size_limits(std::uint64_t width, std::uint64_t height, std::uint64_t max_pixels);
+
+// True when what a decoding allocates fits in the available memory: the shown pixels (4 bytes
+// each) and the decoder's own buffers (libjpeg's coefficient buffer, the shrinking's rows).
+bool fits_in_memory(std::uint64_t bytes);
 
 }  // namespace picture

@@ -22,6 +22,14 @@ std::uint64_t steady_ms() {
           .count());
 }
 
+Size shown_size(int width, int height, Fit fit) {
+  if (fit.width <= 0 || fit.height <= 0 || (width <= fit.width && height <= fit.height)) return {width, height};
+  const std::int64_t w = width, h = height, bw = fit.width, bh = fit.height;
+  // In integers, so that the side that limits gets exactly the bound's.
+  if (bw * h <= bh * w) return {fit.width, static_cast<int>(std::max<std::int64_t>(1, (2 * h * bw + w) / (2 * w)))};
+  return {static_cast<int>(std::max<std::int64_t>(1, (2 * w * bh + h) / (2 * h))), fit.height};
+}
+
 namespace {
 
 // The text after the last "." of the file's own name; a "." in a folder name does not count.
@@ -89,34 +97,36 @@ Bytes read_whole_file(const Fd& fd, std::uint64_t file_size) {
 
 Picture::~Picture() = default;
 
-std::unique_ptr<Picture> Picture::Load(const std::string& path_cp932, std::uint64_t max_pixels) {
+std::unique_ptr<Picture> Picture::Load(const std::string& path_cp932, std::uint64_t max_pixels, Fit fit) {
   const Format format = format_for(extension(path_cp932));  // before the file is opened
   std::uint64_t size = 0;
   const Fd fd = open_picture_file(path_cp932, size);
-  if (format == Format::Jpeg) return FromJpeg(read_whole_file(fd, size), max_pixels);
+  if (format == Format::Jpeg) return FromJpeg(read_whole_file(fd, size), max_pixels, fit);
   FileSource file(fd.get(), size);
-  return FromPixels(decode_bmp(file, max_pixels));
+  return FromPixels(decode_bmp(file, max_pixels, fit));
 }
 
-std::unique_ptr<Picture> Picture::FromBytes(std::string_view bytes, std::string_view ext, std::uint64_t max_pixels) {
+std::unique_ptr<Picture> Picture::FromBytes(std::string_view bytes, std::string_view ext, std::uint64_t max_pixels,
+                                            Fit fit) {
   if (format_for(ext) == Format::Bmp) {
     MemorySource file(bytes);
-    return FromPixels(decode_bmp(file, max_pixels));
+    return FromPixels(decode_bmp(file, max_pixels, fit));
   }
   Bytes copy;
   copy.data = make_block<unsigned char>(std::max<std::size_t>(bytes.size(), 1));
   std::memcpy(copy.data.get(), bytes.data(), bytes.size());
   copy.size = bytes.size();
-  return FromJpeg(std::move(copy), max_pixels);
+  return FromJpeg(std::move(copy), max_pixels, fit);
 }
 
-std::unique_ptr<Picture> Picture::FromJpeg(Bytes bytes, std::uint64_t max_pixels) {
+std::unique_ptr<Picture> Picture::FromJpeg(Bytes bytes, std::uint64_t max_pixels, Fit fit) {
   std::unique_ptr<Picture> p(new Picture);
   p->jpeg_file_ = true;
   p->max_pixels_ = max_pixels;
-  const JpegSize size = read_jpeg_header(bytes.data.get(), bytes.size, max_pixels);
-  p->width_ = size.width;
-  p->height_ = size.height;
+  p->fit_ = fit;
+  const JpegSize size = read_jpeg_header(bytes.data.get(), bytes.size, max_pixels, fit);
+  p->width_ = size.shown.width;
+  p->height_ = size.shown.height;
   p->jpeg_ = std::move(bytes);
   return p;
 }
@@ -133,7 +143,7 @@ const Pixels& Picture::Decode(const Progress& progress, const Clock& clock) {
   if (failure_) throw *failure_;
   if (pixels_.data) return pixels_;
   try {
-    pixels_ = decode_jpeg(jpeg_.data.get(), jpeg_.size, max_pixels_, progress, clock);
+    pixels_ = decode_jpeg(jpeg_.data.get(), jpeg_.size, max_pixels_, fit_, progress, clock);
   } catch (const base::Error& e) {
     failure_ = e;
     jpeg_ = {};

@@ -27,6 +27,21 @@ using Progress = std::function<void(Stage, std::uint8_t percent)>;
 using Clock = std::function<std::uint64_t()>;
 std::uint64_t steady_ms();
 
+// The room a picture is shown in (the screen's work area); no bound when a side is 0 or less.
+struct Fit {
+  int width = 0, height = 0;
+};
+
+struct Size {
+  int width = 0, height = 0;
+  bool operator==(const Size&) const = default;
+};
+
+// The size a width x height upright picture is shown at within fit: as it is when it fits (never
+// enlarged), else scaled by the smaller of the two ratios, aspect kept, each side rounded to the
+// nearest pixel and at least 1.
+Size shown_size(int width, int height, Fit fit);
+
 // A picture file's bytes.
 struct Bytes {
   Block<unsigned char> data;
@@ -39,12 +54,15 @@ class Picture {
   // before the file is opened. A BMP file is decoded in full here, read a window of rows at a
   // time; a JPEG file is read whole and only its header parsed. A picture beyond the limits of
   // limits.h is refused with its decoder's message. Raises base::Error with the failure texts of
-  // the picture load.
-  static std::unique_ptr<Picture> Load(const std::string& path_cp932, std::uint64_t max_pixels = kMaxPixels);
+  // the picture load. With a bound, the picture is shrunk to shown_size while it decodes: Width(),
+  // Height() and the pixels are that size, and no full-size picture is held (except a run-length
+  // BMP's, which is decoded whole first).
+  static std::unique_ptr<Picture> Load(const std::string& path_cp932, std::uint64_t max_pixels = kMaxPixels,
+                                       Fit fit = {});
 
   // The same from bytes in memory; ext is the extension without its dot.
   static std::unique_ptr<Picture> FromBytes(std::string_view bytes, std::string_view ext,
-                                            std::uint64_t max_pixels = kMaxPixels);
+                                            std::uint64_t max_pixels = kMaxPixels, Fit fit = {});
 
   ~Picture();
   Picture(const Picture&) = delete;
@@ -66,12 +84,13 @@ class Picture {
 
  private:
   Picture() = default;
-  static std::unique_ptr<Picture> FromJpeg(Bytes bytes, std::uint64_t max_pixels);
+  static std::unique_ptr<Picture> FromJpeg(Bytes bytes, std::uint64_t max_pixels, Fit fit);
   static std::unique_ptr<Picture> FromPixels(Pixels pixels);
 
   bool jpeg_file_ = false;
   int width_ = 0, height_ = 0;
   std::uint64_t max_pixels_ = kMaxPixels;
+  Fit fit_;
   Bytes jpeg_;  // until decoded
   Pixels pixels_;
   std::optional<base::Error> failure_;

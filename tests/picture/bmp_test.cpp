@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <vector>
 
 #include "base/cp932.h"
 #include "picture/picture.h"
+#include "fit_check.h"
 #include "support/pictures.h"
 #include "support/test_support.h"
 
@@ -290,5 +292,119 @@ TEST_P(BrokenBmp, FailsWithItsMessage) {
 
 INSTANTIATE_TEST_SUITE_P(Bmp, BrokenBmp, testing::ValuesIn(broken()),
                          [](const auto& i) { return std::string(i.param.name); });
+
+// Fitted decoding: rows converted one at a time into the shrinking.
+
+// The photo in a 6 x 6 x 6 colour cube: the palette, and each pixel's index, rows top-down.
+struct Indexed {
+  std::vector<std::uint32_t> palette;
+  std::vector<std::uint8_t> indices;
+};
+
+Indexed indexed_photo(int w, int h) {
+  Indexed p;
+  for (std::uint32_t i = 0; i < 216; ++i) p.palette.push_back((i / 36 * 51) << 16 | (i / 6 % 6 * 51) << 8 | i % 6 * 51);
+  const std::vector<std::uint8_t> rgb = fixtures::photo(w, h);
+  for (std::size_t i = 0; i < rgb.size(); i += 3)
+    p.indices.push_back(
+        static_cast<std::uint8_t>((rgb[i] + 25) / 51 * 36 + (rgb[i + 1] + 25) / 51 * 6 + (rgb[i + 2] + 25) / 51));
+  return p;
+}
+
+std::string indexed_bmp(int w, int h, bool run_length) {
+  const Indexed p = indexed_photo(w, h);
+  Bmp b{.width = w, .height = h, .bpp = 8, .compression = run_length ? 1u : 0u, .palette = p.palette};
+  for (int y = h - 1; y >= 0; --y) {
+    const auto* row = p.indices.data() + static_cast<std::size_t>(y) * w;
+    if (!run_length) {
+      b.rows.emplace_back(row, row + w);
+      continue;
+    }
+    // Absolute runs of up to 254 indices, single pixels for a rest of one or two.
+    for (int x = 0; x < w;) {
+      const int n = std::min(w - x, 254);
+      if (n >= 3) {
+        b.rle += bytes({0, n}) + std::string(row + x, row + x + n) + std::string(n % 2, '\0');
+      } else {
+        for (int i = 0; i < n; ++i) b.rle += bytes({1, row[x + i]});
+      }
+      x += n;
+    }
+    b.rle += bytes({0, 0});
+  }
+  b.rle += run_length ? bytes({0, 1}) : "";
+  return fixtures::make_bmp(b);
+}
+
+std::string bgrx_bmp(int w, int h) {
+  const std::vector<std::uint8_t> rgb = fixtures::photo(w, h);
+  Bmp b{.width = w, .height = -h, .bpp = 32};
+  for (int y = 0; y < h; ++y) {
+    std::string row;
+    for (int x = 0; x < w; ++x) {
+      const std::uint8_t* p = rgb.data() + (static_cast<std::size_t>(y) * w + x) * 3;
+      row += {static_cast<char>(p[2]), static_cast<char>(p[1]), static_cast<char>(p[0]), '\0'};
+    }
+    b.rows.push_back(row);
+  }
+  return fixtures::make_bmp(b);
+}
+
+struct FitCase {
+  const char* name;
+  std::string file;
+  picture::Fit fit;
+  int width, height;  // shown
+  // Without a lossy step before it, our filter is ImageMagick's; but it shrinks pictures with a
+  // palette with another filter.
+  double min_psnr = 45;
+  friend void PrintTo(const FitCase& c, std::ostream* os) { *os << c.name; }
+};
+
+std::vector<FitCase> fit_cases() {
+  const int w = 900, h = 600;
+  const std::vector<std::uint8_t> photo = fixtures::photo(w, h);
+  return {
+      {"bottom_up_24bit", fixtures::rgb_bmp(w, h, photo), {400, 400}, 400, 267},
+      {"top_down_24bit", fixtures::rgb_bmp(w, h, photo, true), {400, 400}, 400, 267},
+      {"top_down_32bit", bgrx_bmp(w, h), {400, 400}, 400, 267},
+      {"indexed_8bit", indexed_bmp(w, h, false), {400, 400}, 400, 267, 30},
+      {"run_length_8bit", indexed_bmp(w, h, true), {400, 400}, 400, 267, 30},
+      {"a_fourteenth", fixtures::rgb_bmp(w, h, photo), {64, 64}, 64, 43},
+      {"strip_two_rows_high", fixtures::rgb_bmp(3000, 2, fixtures::photo(3000, 2)), {100, 100}, 100, 1},
+      {"strip_two_columns_wide", fixtures::rgb_bmp(2, 3000, fixtures::photo(2, 3000), true), {100, 100}, 1, 100},
+  };
+}
+
+class BmpFit : public testing::TestWithParam<FitCase> {};
+
+// Read from a file, a window of rows at a time, as the program reads it.
+TEST_P(BmpFit, DecodesAtTheShownSizeCloseToImageMagickResize) {
+  const FitCase& c = GetParam();
+  testing_support::TempDir dir;
+  const std::string path = dir.file("photo.bmp");
+  testing_support::write_file(path, c.file);
+  EXPECT_GE(fitted_psnr(path, c.fit, c.width, c.height), c.min_psnr);
+}
+
+INSTANTIATE_TEST_SUITE_P(Bmp, BmpFit, testing::ValuesIn(fit_cases()),
+                         [](const auto& i) { return std::string(i.param.name); });
+
+// A bound the picture keeps within changes nothing: the same pixels as without one.
+TEST(BmpFit, PictureWithinTheBoundDecodesAsWithoutOne) {
+  const int w = 90, h = 60;
+  for (const std::string& file : {fixtures::rgb_bmp(w, h, fixtures::photo(w, h)), indexed_bmp(w, h, true)}) {
+    auto plain = picture::Picture::FromBytes(file, "bmp");
+    const picture::Pixels& want = plain->Decode(nullptr);
+    for (picture::Fit fit : {picture::Fit{w, h}, picture::Fit{w, 5000}, picture::Fit{-1, 10}}) {
+      SCOPED_TRACE(testing::Message() << fit.width << " x " << fit.height);
+      auto pic = picture::Picture::FromBytes(file, "bmp", picture::kMaxPixels, fit);
+      const picture::Pixels& px = pic->Decode(nullptr);
+      ASSERT_EQ(px.width, w);
+      ASSERT_EQ(px.height, h);
+      EXPECT_TRUE(std::equal(px.data.get(), px.data.get() + w * h, want.data.get()));
+    }
+  }
+}
 
 }  // namespace

@@ -12,7 +12,9 @@
 
 #include "base/cp932.h"
 #include "picture/picture.h"
+#include "fit_check.h"
 #include "support/pictures.h"
+#include "support/test_support.h"
 
 namespace {
 
@@ -168,32 +170,36 @@ std::string jpeg_error(int code) { return base::sj("JPEG ｴﾗｰ #") + std::to
 
 // A progressive file whose header is sound and whose second scan header is not: the load
 // succeeds, the decoding fails with libjpeg's number after an end report of 0, and is not retried.
+// The same when the picture is shrunk while it decodes.
 TEST(JpegFailure, DataRejectedMidwayReportsEndWithZeroAndStaysFailed) {
   std::string file = progressive(64, 64);
   const std::size_t first = file.find("\xFF\xDA");
   const std::size_t second = file.find("\xFF\xDA", first + 2);
   ASSERT_NE(second, std::string::npos);
   file[second + 4] = 0;  // no components in the scan
-  auto pic = Picture::FromBytes(file, "jpg");
-  EXPECT_EQ(pic->Width(), 64);
-  Recorder r;
-  r.step = 600;
-  try {
-    pic->Decode(r.progress(), r.clock());
-    FAIL() << "decoded";
-  } catch (const base::Error& e) {
-    EXPECT_EQ(e.message(), jpeg_error(JERR_BAD_LENGTH));
-  }
-  ASSERT_GE(r.reports.size(), 2u);
-  EXPECT_EQ(r.reports.front().stage, Stage::Starting);
-  EXPECT_EQ(r.reports.back().stage, Stage::Ending);
-  EXPECT_EQ(r.reports.back().percent, 0);
-  EXPECT_TRUE(pic->Failed());
-  EXPECT_FALSE(pic->Decoded());
+  for (picture::Fit fit : {picture::Fit{}, picture::Fit{30, 30}}) {
+    SCOPED_TRACE(fit.width);
+    auto pic = Picture::FromBytes(file, "jpg", picture::kMaxPixels, fit);
+    EXPECT_EQ(pic->Width(), fit.width ? fit.width : 64);
+    Recorder r;
+    r.step = 600;
+    try {
+      pic->Decode(r.progress(), r.clock());
+      FAIL() << "decoded";
+    } catch (const base::Error& e) {
+      EXPECT_EQ(e.message(), jpeg_error(JERR_BAD_LENGTH));
+    }
+    ASSERT_GE(r.reports.size(), 2u);
+    EXPECT_EQ(r.reports.front().stage, Stage::Starting);
+    EXPECT_EQ(r.reports.back().stage, Stage::Ending);
+    EXPECT_EQ(r.reports.back().percent, 0);
+    EXPECT_TRUE(pic->Failed());
+    EXPECT_FALSE(pic->Decoded());
 
-  const std::size_t before = r.reports.size();
-  EXPECT_THROW(pic->Decode(r.progress(), r.clock()), base::Error);
-  EXPECT_EQ(r.reports.size(), before);
+    const std::size_t before = r.reports.size();
+    EXPECT_THROW(pic->Decode(r.progress(), r.clock()), base::Error);
+    EXPECT_EQ(r.reports.size(), before);
+  }
 }
 
 TEST(JpegFailure, TruncatedDataOnlyWarnsAndDecodesWhatIsThere) {
@@ -208,18 +214,21 @@ TEST(JpegFailure, TruncatedDataOnlyWarnsAndDecodesWhatIsThere) {
 }
 
 TEST(JpegFailure, ProgressCallbackThatRaisesAbandonsTheDecoding) {
-  Recorder r;
-  r.step = 600;
-  auto pic = Picture::FromBytes(progressive(256, 256), "jpg");
-  auto progress = [&](Stage stage, std::uint8_t percent) {
-    r.reports.push_back({stage, percent, r.now});
-    if (stage == Stage::Running) throw std::runtime_error("window gone");
-  };
-  EXPECT_THROW(pic->Decode(progress, r.clock()), std::runtime_error);
-  ASSERT_EQ(r.reports.size(), 3u);
-  EXPECT_EQ(r.reports.back().stage, Stage::Ending);
-  EXPECT_EQ(r.reports.back().percent, 0);
-  EXPECT_FALSE(pic->Failed());
+  for (picture::Fit fit : {picture::Fit{}, picture::Fit{100, 100}}) {
+    SCOPED_TRACE(fit.width);
+    Recorder r;
+    r.step = 600;
+    auto pic = Picture::FromBytes(progressive(256, 256), "jpg", picture::kMaxPixels, fit);
+    auto progress = [&](Stage stage, std::uint8_t percent) {
+      r.reports.push_back({stage, percent, r.now});
+      if (stage == Stage::Running) throw std::runtime_error("window gone");
+    };
+    EXPECT_THROW(pic->Decode(progress, r.clock()), std::runtime_error);
+    ASSERT_EQ(r.reports.size(), 3u);
+    EXPECT_EQ(r.reports.back().stage, Stage::Ending);
+    EXPECT_EQ(r.reports.back().percent, 0);
+    EXPECT_FALSE(pic->Failed());
+  }
 }
 
 struct Rejected {
@@ -255,5 +264,115 @@ TEST_P(JpegHeader, RejectedAtLoadWithLibjpegNumber) {
 
 INSTANTIATE_TEST_SUITE_P(Jpeg, JpegHeader, testing::ValuesIn(rejected()),
                          [](const auto& i) { return std::string(i.param.name); });
+
+// Fitted decoding: libjpeg's scale M/8, then the shrinking of the rest.
+
+// The photo in the input colour space of the file.
+std::vector<std::uint8_t> photo_samples(const fixtures::Jpeg& j) {
+  const std::vector<std::uint8_t> rgb = fixtures::photo(j.width, j.height);
+  if (j.input == JCS_RGB) return rgb;
+  std::vector<std::uint8_t> s;
+  for (std::size_t i = 0; i < rgb.size(); i += 3) {
+    if (j.input == JCS_GRAYSCALE) {
+      s.push_back(static_cast<std::uint8_t>((rgb[i] + rgb[i + 1] + rgb[i + 2]) / 3));
+    } else {  // CMYK with an Adobe marker is stored inverted: the colour itself, and some black
+      s.insert(s.end(), {rgb[i], rgb[i + 1], rgb[i + 2], static_cast<std::uint8_t>(255 - i % 64)});
+    }
+  }
+  return s;
+}
+
+struct FitCase {
+  const char* name;
+  fixtures::Jpeg jpeg;
+  picture::Fit fit;
+  int width, height;  // shown
+  friend void PrintTo(const FitCase& c, std::ostream* os) { *os << c.name; }
+};
+
+// 1200 x 900 at 4/8 is 600 x 450, at 3/8 450 x 338, at 1/8 150 x 113.
+const FitCase kFitCases[] = {
+    {"baseline_half_then_shrunk", {.width = 1200, .height = 900}, {500, 500}, 500, 375},
+    {"progressive_half_then_shrunk", {.width = 1200, .height = 900, .progressive = true}, {500, 500}, 500, 375},
+    {"baseline_exactly_half", {.width = 1200, .height = 900}, {600, 800}, 600, 450},
+    {"baseline_three_eighths_then_shrunk", {.width = 1200, .height = 900}, {440, 440}, 440, 330},
+    {"baseline_eighth_then_shrunk", {.width = 1200, .height = 900}, {120, 1000}, 120, 90},
+    {"odd_sides", {.width = 1001, .height = 667}, {300, 300}, 300, 200},
+    {"greyscale", {.width = 1200, .height = 900, .input = JCS_GRAYSCALE}, {500, 500}, 500, 375},
+    {"cmyk_adobe_inverted", {.width = 1200, .height = 900, .input = JCS_CMYK}, {500, 500}, 500, 375},
+};
+
+class JpegFit : public testing::TestWithParam<FitCase> {};
+
+TEST_P(JpegFit, DecodesAtTheShownSizeCloseToImageMagickResize) {
+  const FitCase& c = GetParam();
+  testing_support::TempDir dir;
+  const std::string path = dir.file("photo.jpg");
+  testing_support::write_file(path, fixtures::make_jpeg(c.jpeg, photo_samples(c.jpeg)));
+  EXPECT_GE(fitted_psnr(path, c.fit, c.width, c.height), 30.0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Jpeg, JpegFit, testing::ValuesIn(kFitCases),
+                         [](const auto& i) { return std::string(i.param.name); });
+
+// The stored samples of an upright picture that a camera turned so that orientation 3 or 6
+// turns it back.
+std::vector<std::uint8_t> stored_turned(const std::vector<std::uint8_t>& upright, int w, int h, int orientation) {
+  std::vector<std::uint8_t> s;
+  const bool sideways = orientation == 6;
+  const int sw = sideways ? h : w, sh = sideways ? w : h;
+  for (int y = 0; y < sh; ++y)
+    for (int x = 0; x < sw; ++x) {
+      const int ux = sideways ? w - 1 - y : w - 1 - x, uy = sideways ? x : h - 1 - y;
+      const std::uint8_t* p = upright.data() + (static_cast<std::size_t>(uy) * w + ux) * 3;
+      s.insert(s.end(), p, p + 3);
+    }
+  return s;
+}
+
+// Shrinking works on the stored rows; what it makes must land turned like the picture itself.
+TEST(JpegFit, TurnedFileShowsLikeTheSamePictureStoredUpright) {
+  const int w = 960, h = 720;
+  const std::vector<std::uint8_t> upright = fixtures::photo(w, h);
+  const std::string straight = fixtures::make_jpeg({.width = w, .height = h}, upright);
+  for (int orientation : {3, 6}) {
+    const bool sideways = orientation == 6;
+    const std::string file =
+        fixtures::with_orientation(fixtures::make_jpeg({.width = sideways ? h : w, .height = sideways ? w : h},
+                                                       stored_turned(upright, w, h, orientation)),
+                                   orientation);
+    // 400 x 300 needs 4/8 and a shrink; 480 x 360 is 4/8 itself.
+    for (picture::Fit fit : {picture::Fit{400, 400}, picture::Fit{480, 480}}) {
+      SCOPED_TRACE(testing::Message() << "orientation " << orientation << ", bound " << fit.width);
+      auto want = Picture::FromBytes(straight, "jpg", picture::kMaxPixels, fit);
+      auto pic = Picture::FromBytes(file, "jpg", picture::kMaxPixels, fit);
+      ASSERT_EQ(pic->Width(), want->Width());
+      ASSERT_EQ(pic->Height(), want->Height());
+      const picture::Pixels& px = pic->Decode(nullptr);
+      const picture::Pixels& ref = want->Decode(nullptr);
+      ASSERT_EQ(px.width, ref.width);
+      ASSERT_EQ(px.height, ref.height);
+      const double db = fixtures::psnr(px.data.get(), ref.data.get(), std::size_t(px.width) * px.height);
+      RecordProperty("psnr_" + std::to_string(orientation) + "_" + std::to_string(fit.width), std::to_string(db));
+      EXPECT_GE(db, 30.0);
+    }
+  }
+}
+
+// A bound the picture keeps within changes nothing: the same pixels as without one.
+TEST(JpegFit, PictureWithinTheBoundDecodesAsWithoutOne) {
+  const int w = 150, h = 100;
+  const std::string file = fixtures::make_jpeg({.width = w, .height = h, .progressive = true}, fixtures::photo(w, h));
+  auto plain = Picture::FromBytes(file, "jpg");
+  const picture::Pixels& want = plain->Decode(nullptr);
+  for (picture::Fit fit : {picture::Fit{w, h}, picture::Fit{w + 1, 5000}, picture::Fit{0, 50}, picture::Fit{50, -1}}) {
+    SCOPED_TRACE(testing::Message() << fit.width << " x " << fit.height);
+    auto pic = Picture::FromBytes(file, "jpg", picture::kMaxPixels, fit);
+    const picture::Pixels& px = pic->Decode(nullptr);
+    ASSERT_EQ(px.width, w);
+    ASSERT_EQ(px.height, h);
+    EXPECT_TRUE(std::equal(px.data.get(), px.data.get() + w * h, want.data.get()));
+  }
+}
 
 }  // namespace

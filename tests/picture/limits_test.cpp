@@ -9,8 +9,8 @@
 // clang-format on
 
 #include "base/cp932.h"
-#include "support/pictures.h"
 #include "picture/picture.h"
+#include "support/pictures.h"
 
 namespace {
 
@@ -84,14 +84,17 @@ std::vector<Case> cases() {
   };
 }
 
+std::string refused(const std::string& ext) {
+  return ext == "bmp" ? base::sj("ﾋﾞｯﾄﾏｯﾌﾟｲﾒｰｼﾞが不正です")
+                      : base::sj("JPEG ｴﾗｰ #") + std::to_string(JERR_IMAGE_TOO_BIG);
+}
+
 class PictureLimits : public testing::TestWithParam<Case> {};
 
 TEST_P(PictureLimits, RefusedBeforeAllocatingWithTheDecodersMessage) {
   const Case& c = GetParam();
   ReportedMemory memory(c.memory);
-  const std::string refused = std::string(c.ext) == "bmp" ? base::sj("ﾋﾞｯﾄﾏｯﾌﾟｲﾒｰｼﾞが不正です")
-                                                          : base::sj("JPEG ｴﾗｰ #") + std::to_string(JERR_IMAGE_TOO_BIG);
-  EXPECT_EQ(load_error(c.file, c.ext), c.loads ? "loaded" : refused);
+  EXPECT_EQ(load_error(c.file, c.ext), c.loads ? "loaded" : refused(c.ext));
 }
 
 INSTANTIATE_TEST_SUITE_P(Picture, PictureLimits, testing::ValuesIn(cases()),
@@ -106,6 +109,49 @@ TEST(PictureLimits, JpegDecodingChecksTheMemoryAgain) {
   ReportedMemory less(16383);
   EXPECT_THROW(pic->Decode(nullptr), base::Error);
   EXPECT_FALSE(pic->Decoded());
+}
+
+// A fitted decoding holds the shown pixels and a few rows, never the picture at full size: with
+// memory for far less than the full-size pixels, the fitted picture loads and decodes. What stays
+// full size still counts: a progressive file's coefficients, a run-length bitmap's pixels.
+TEST(PictureLimits, FittedPictureNeedsMemoryForItsShownSizeOnly) {
+  const int w = 2000, h = 1500;  // 12 MB of pixels
+  const std::string jpeg_file = jpeg(w, h);
+  const std::string turned_file = fixtures::with_orientation(jpeg_file, 6);
+  const std::string progressive_file = jpeg(w, h, true);  // 9 MB of coefficients
+  const std::string bmp_file = bmp24(w, h);
+  const std::string rle_file = rle8(w, h);
+  struct Case {
+    const char* name;
+    const std::string& file;
+    const char* ext;
+    picture::Fit fit;
+    bool loads;
+  } cases[] = {
+      {"baseline_jpeg", jpeg_file, "jpg", {}, false},
+      {"baseline_jpeg_fitted", jpeg_file, "jpg", {400, 400}, true},
+      {"turned_jpeg_fitted", turned_file, "jpg", {400, 400}, true},
+      {"progressive_jpeg_fitted", progressive_file, "jpg", {400, 400}, false},
+      {"bmp", bmp_file, "bmp", {}, false},
+      {"bmp_fitted", bmp_file, "bmp", {400, 400}, true},
+      {"run_length_bmp_fitted", rle_file, "bmp", {400, 400}, false},
+  };
+  ReportedMemory memory(std::uint64_t{4} << 20);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::unique_ptr<picture::Picture> pic;
+    try {
+      pic = picture::Picture::FromBytes(c.file, c.ext, picture::kMaxPixels, c.fit);
+    } catch (const base::Error& e) {
+      EXPECT_FALSE(c.loads);
+      EXPECT_EQ(e.message(), refused(c.ext));
+      continue;
+    }
+    ASSERT_TRUE(c.loads);
+    const picture::Pixels& px = pic->Decode(nullptr);  // the memory is checked again
+    EXPECT_EQ(px.width, pic->Width());
+    EXPECT_EQ(px.height, pic->Height());
+  }
 }
 
 }  // namespace

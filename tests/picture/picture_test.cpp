@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 
 #include <filesystem>
+#include <utility>
 #include <vector>
 
 #include "base/cp932.h"
@@ -121,6 +122,36 @@ TEST(PictureLoad, LargeRunLengthFileDecodesAcrossReadWindows) {
   for (int y = 0; y < h; ++y)  // bottom-up in the file
     for (int x = 0; x < w; ++x)
       ASSERT_EQ(px.data[(h - 1 - y) * w + x], 0xFF000000u | palette[(x + y) % 5]) << x << "," << y;
+}
+
+TEST(PictureFit, ShownSizeKeepsTheAspectAndNeverEnlarges) {
+  struct Case {
+    int width, height;
+    picture::Fit fit;
+    picture::Size shown;
+  } cases[] = {
+      {800, 600, {1280, 1000}, {800, 600}},      // fits already
+      {1280, 1000, {1280, 1000}, {1280, 1000}},  // exactly
+      {6000, 4000, {0, 0}, {6000, 4000}},        // no bound
+      {6000, 4000, {-1, 1000}, {6000, 4000}},    // no bound: a side not above 0
+      {6000, 4000, {1280, 0}, {6000, 4000}},
+      {6000, 4000, {1280, 1000}, {1280, 853}},   // width limits: 853.3
+      {4000, 6000, {1280, 1000}, {667, 1000}},   // height limits: 666.7
+      {2000, 1000, {1000, 1000}, {1000, 500}},   // only the width is over
+      {1000, 2000, {1280, 1000}, {500, 1000}},   // only the height is over
+      {2560, 2000, {1280, 1000}, {1280, 1000}},  // both ratios equal
+      {3000, 1001, {1000, 1000}, {1000, 334}},   // 333.67 rounds up
+      {30000, 1, {1280, 1000}, {1280, 1}},       // a side never below 1
+      {1, 30000, {1280, 1000}, {1, 1000}},
+      {30000, 10, {1280, 1000}, {1280, 1}},  // 0.43 rounds to 0, kept at 1
+      {300, 200, {1, 1}, {1, 1}},            // the smallest bound
+      {32767, 32767, {1920, 1080}, {1080, 1080}},
+  };
+  for (const Case& c : cases) {
+    const picture::Size shown = picture::shown_size(c.width, c.height, c.fit);
+    EXPECT_EQ(std::pair(shown.width, shown.height), std::pair(c.shown.width, c.shown.height))
+        << c.width << "x" << c.height << " in " << c.fit.width << "x" << c.fit.height;
+  }
 }
 
 TEST(PictureLoad, BrokenFileRaisesTheDecodersMessage) {

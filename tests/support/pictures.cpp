@@ -1,7 +1,11 @@
 #include "support/pictures.h"
 
 #include <algorithm>
+#include <cmath>
+#include <cstdio>
 #include <cstdlib>
+#include <limits>
+#include <memory>
 #include <stdexcept>
 
 namespace fixtures {
@@ -117,6 +121,82 @@ std::string with_size(std::string file, int width, int height) {
   file[sof + 7] = static_cast<char>(width >> 8);
   file[sof + 8] = static_cast<char>(width & 0xFF);
   return file;
+}
+
+std::vector<std::uint8_t> photo(int width, int height) {
+  std::vector<std::uint8_t> s;
+  s.reserve(static_cast<std::size_t>(width) * height * 3);
+  std::uint32_t seed = 12345;
+  for (int y = 0; y < height; ++y)
+    for (int x = 0; x < width; ++x) {
+      const double u = double(x) / width, v = double(y) / height;
+      double r = 70 + 120 * u + 40 * std::sin(6 * v + 2 * u);
+      double g = 60 + 100 * v + 50 * std::cos(5 * u - 3 * v);
+      double b = 150 - 80 * u * v + 30 * std::sin(9 * (u + v));
+      const double dx = u - 0.6, dy = v - 0.4;
+      if (dx * dx + dy * dy < 0.04) r += 70, g -= 40;   // a disc
+      if (std::abs(u - 0.25) < 0.03) b -= 90, g += 40;  // a bar
+      if (u < 0.4 && v > 0.6) {                         // fabric
+        const double t = 25 * std::sin(x * 0.9) * std::sin(y * 0.7);
+        r += t, g += t, b += t;
+      }
+      seed = seed * 1664525u + 1013904223u;
+      const double grain = static_cast<int>(seed >> 28) - 8;
+      for (double c : {r, g, b}) s.push_back(static_cast<std::uint8_t>(std::clamp(c + grain, 0.0, 255.0)));
+    }
+  return s;
+}
+
+std::string rgb_bmp(int width, int height, const std::vector<std::uint8_t>& samples, bool top_down) {
+  Bmp b{.width = width, .height = top_down ? -height : height, .bpp = 24};
+  for (int i = 0; i < height; ++i) {
+    const int y = top_down ? i : height - 1 - i;
+    std::string row;
+    for (int x = 0; x < width; ++x) {
+      const std::uint8_t* p = samples.data() + (static_cast<std::size_t>(y) * width + x) * 3;
+      row += {static_cast<char>(p[2]), static_cast<char>(p[1]), static_cast<char>(p[0])};
+    }
+    b.rows.push_back(row);
+  }
+  return make_bmp(b);
+}
+
+std::string with_orientation(std::string jpeg, int orientation) {
+  // "Exif\0\0", a little-endian TIFF header, one entry: 0x0112, a short, one value.
+  const std::string app1 =
+      bytes({0xFF, 0xE1, 0,    34,   'E', 'x', 'i', 'f', 0, 0, 'I',         'I', 42, 0, 8, 0, 0, 0,
+             1,    0,    0x12, 0x01, 3,   0,   1,   0,   0, 0, orientation, 0,   0,  0, 0, 0, 0, 0});
+  return jpeg.insert(2, app1);
+}
+
+std::vector<std::uint32_t> imagemagick_resize(const std::string& path, int width, int height) {
+  if (path.find('\'') != std::string::npos) throw std::runtime_error("a quote in the path");
+  const std::string command =
+      "convert '" + path + "' -resize " + std::to_string(width) + "x" + std::to_string(height) + "! ppm:-";
+  std::unique_ptr<FILE, int (*)(FILE*)> pipe(popen(command.c_str(), "r"), pclose);
+  if (!pipe) throw std::runtime_error("cannot run " + command);
+  int w = 0, h = 0, max = 0;
+  if (std::fscanf(pipe.get(), "P6 %d %d %d", &w, &h, &max) != 3 || std::fgetc(pipe.get()) == EOF || w != width ||
+      h != height || max != 255)
+    throw std::runtime_error("no picture from " + command);
+  std::vector<unsigned char> rgb(static_cast<std::size_t>(w) * h * 3);
+  if (std::fread(rgb.data(), 1, rgb.size(), pipe.get()) != rgb.size())
+    throw std::runtime_error("short picture from " + command);
+  std::vector<std::uint32_t> pixels;
+  for (std::size_t i = 0; i < rgb.size(); i += 3)
+    pixels.push_back(0xFF000000u | std::uint32_t{rgb[i]} << 16 | std::uint32_t{rgb[i + 1]} << 8 | rgb[i + 2]);
+  return pixels;
+}
+
+double psnr(const std::uint32_t* a, const std::uint32_t* b, std::size_t count) {
+  double squares = 0;
+  for (std::size_t i = 0; i < count; ++i)
+    for (int shift : {0, 8, 16}) {
+      const double d = double((a[i] >> shift) & 0xFF) - double((b[i] >> shift) & 0xFF);
+      squares += d * d;
+    }
+  if (squares == 0) return std::numeric_limits<double>::infinity();
+  return 10 * std::log10(255.0 * 255.0 * 3 * static_cast<double>(count) / squares);
 }
 
 }  // namespace fixtures

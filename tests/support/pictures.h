@@ -57,4 +57,23 @@ std::string with_size(std::string file, int width, int height);
 // A smooth picture: 3 samples per pixel (R, G, B).
 std::vector<std::uint8_t> gradient(int width, int height);
 
+// A photo-like picture, the same every time: smooth shading, sharp edges, a patch of fine
+// stripes and some grain; 3 samples per pixel (R, G, B), rows top-down.
+std::vector<std::uint8_t> photo(int width, int height);
+
+// A 24-bit file of those samples, stored bottom-up unless top_down.
+std::string rgb_bmp(int width, int height, const std::vector<std::uint8_t>& samples, bool top_down = false);
+
+// The file with an EXIF block giving the orientation (see picture/exif.h) right after its start
+// of image.
+std::string with_orientation(std::string jpeg, int orientation);
+
+// What ImageMagick's `convert <path> -resize <width>x<height>!` makes of the file, as 0xFFRRGGBB
+// pixels, rows top-down. Raises std::runtime_error when it cannot be run.
+std::vector<std::uint32_t> imagemagick_resize(const std::string& path, int width, int height);
+
+// The peak signal-to-noise ratio in dB over red, green and blue of two 0xFFRRGGBB pictures of
+// count pixels; infinite when they are equal.
+double psnr(const std::uint32_t* a, const std::uint32_t* b, std::size_t count);
+
 }  // namespace fixtures
