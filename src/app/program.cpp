@@ -9,10 +9,12 @@
 #include "base/cp932.h"
 #include "core/unitCommon.h"
 #include "gui/application.h"
+#include "gui/busy.h"
 #include "gui/font.h"
 #include "gui/icon.h"
 #include "gui/message_box.h"
 #include "platform/instance_guard.h"
+#include "platform/paths.h"
 #include "platform/system.h"
 #include "settings/formMain.h"
 #include "ui/formImage.h"
@@ -36,6 +38,16 @@ bool ChooseDisplayPlatform() {
   return chosen.startsWith("xcb") ? x11 : wayland;
 }
 
+// Brings an open box or dialog forward, which the windows behind it wait for; false when
+// none is open.
+bool RaiseModalWindow() {
+  QWidget* modal = QApplication::activeModalWidget();
+  if (!modal) return false;
+  modal->raise();
+  modal->activateWindow();
+  return true;
+}
+
 }  // namespace
 
 int run_program(int argc, char** argv) {
@@ -50,7 +62,9 @@ int run_program(int argc, char** argv) {
   const std::string name = platform::guard_name(platform::system().executable_path());
   platform::InstanceGuard guard(name);
   if (guard.state() == platform::InstanceGuard::State::HeldElsewhere) {
-    gui::Application::activate_running_instance(guard.folder(), name);
+    // "Open with" and a start with a picture while one runs: the running one shows it.
+    const auto& args = gui::Application::arguments();
+    gui::Application::activate_running_instance(guard.folder(), name, args.size() > 1 ? args[1] : std::string());
     return 0;
   }
   if (guard.state() == platform::InstanceGuard::State::Failed) {
@@ -68,12 +82,15 @@ int run_program(int argc, char** argv) {
   } warnings;
   SetWarningSink(&warnings);
   QObject::connect(&app, &gui::Application::activation_requested, [] {
-    if (QWidget* modal = QApplication::activeModalWidget()) {
-      modal->raise();
-      modal->activateWindow();
-    } else if (ImageForm) {
-      ImageForm->BringToFront();
-    }
+    if (!RaiseModalWindow() && ImageForm) ImageForm->BringToFront();
+  });
+  // A handed-over file is taken as a drop. Behind a box or the options dialog, where the
+  // window takes no drop either, the modal window comes forward and the file is not opened.
+  QObject::connect(&app, &gui::Application::file_handed_over, [](const QByteArray& bytes) {
+    const std::string file = platform::cut_dropped_name(platform::system_name(bytes.toStdString()));
+    gui::post([file] {
+      if (!RaiseModalWindow() && ImageForm) ImageForm->FormDropFiles(file);
+    });
   });
   // The end of the session saves once, as the exit command does, and ends.
   QObject::connect(&app, &gui::Application::session_ends, [&app] { app.Terminate(); });

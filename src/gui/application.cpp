@@ -7,19 +7,24 @@
 
 #include <QApplication>
 #include <QDialog>
+#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QSessionManager>
 #include <QSocketNotifier>
+#include <QTimer>
 #include <QWidget>
 #include <algorithm>
 #include <csignal>
+#include <cstdlib>
 
 #include "base/error.h"
+#include "gui/busy.h"
 #include "gui/message_box.h"
 #include "gui/text.h"
+#include "platform/instance_guard.h"
 #include "platform/paths.h"
 
 namespace gui {
@@ -31,6 +36,35 @@ std::string app_title;
 std::vector<std::string> app_arguments;
 int signal_fds[2] = {-1, -1};
 volatile std::sig_atomic_t end_signalled = 0;
+
+// The channel's requests, one per connection, each ended by the end of the stream:
+//   "activate\n"          come to the front;
+//   "open\n" <name>       open the file of that absolute file-system name (raw bytes up to
+//                         the end, 1 to kMaxHandedName of them, no NUL); without a name it
+//                         is an activation.
+// Anything else, anything longer, a request still unfinished after kRequestMs, and every
+// request from another user is dropped without effect.
+constexpr char kActivate[] = "activate\n";
+constexpr char kOpen[] = "open\n";
+constexpr qsizetype kOpenSize = sizeof kOpen - 1;
+constexpr qsizetype kMaxRequest = kOpenSize + Application::kMaxHandedName;
+constexpr int kRequestMs = 2000;
+
+// The system name of the bytes sent is the whole name's far beyond the dropped name's cut:
+// a character of up to three bytes gives at least one byte of it (a longer one is escaped
+// byte by byte), and the cut spoils at most the last three bytes sent.
+static_assert((Application::kMaxHandedName - 3) / 3 > static_cast<qsizetype>(platform::kDroppedNameBytes));
+
+// name made absolute under the current folder, with nothing resolved; empty when the
+// current folder is unknown.
+std::string absolute_name(std::string_view name) {
+  if (name.front() == '/') return std::string(name);
+  std::unique_ptr<char, decltype(&std::free)> cwd(getcwd(nullptr, 0), &std::free);
+  if (!cwd || cwd.get()[0] != '/') return {};
+  std::string path = cwd.get();
+  if (path.back() != '/') path += '/';
+  return path.append(name);
+}
 
 void on_signal(int) {
   const char b = 1;
@@ -118,10 +152,11 @@ QString Application::channel_path(const std::string& dir, const std::string& nam
   return QFile::decodeName(QByteArray::fromStdString(dir + "/" + *name + ".activate"));
 }
 
-void Application::listen_for_activation(const std::string& dir, const std::string& name_cp932) {
+void Application::listen_for_activation(const std::string& dir, const std::string& name_cp932, uid_t user) {
   close_activation_channel();
   const QString path = channel_path(dir, name_cp932);
   if (path.isEmpty()) return;
+  channel_user_ = user;
   server_ = std::make_unique<QLocalServer>();
   server_->setSocketOptions(QLocalServer::UserAccessOption);
   // The caller holds this name's guard, so a socket already there was left by an
@@ -132,12 +167,62 @@ void Application::listen_for_activation(const std::string& dir, const std::strin
     return;
   }
   connect(server_.get(), &QLocalServer::newConnection, this, [this] {
-    while (QLocalSocket* s = server_->nextPendingConnection()) {
-      connect(s, &QLocalSocket::disconnected, s, &QObject::deleteLater);
-      s->disconnectFromServer();
-      emit activation_requested();
-    }
+    while (QLocalSocket* s = server_->nextPendingConnection()) take_request(s);
   });
+}
+
+void Application::take_request(QLocalSocket* socket) {
+  if (!platform::peer_is_user(static_cast<int>(socket->socketDescriptor()), channel_user_)) {
+    socket->abort();
+    socket->deleteLater();
+    return;
+  }
+  // Read as it comes, so a slow or silent client never holds the event loop.
+  struct Pending {
+    QByteArray bytes;
+    bool done = false;
+  };
+  auto pending = std::make_shared<Pending>();
+  const auto drop = [socket, pending] {
+    pending->done = true;
+    socket->abort();
+    socket->deleteLater();
+  };
+  socket->setReadBufferSize(kMaxRequest + 1);
+  connect(socket, &QLocalSocket::readyRead, socket, [socket, pending, drop] {
+    if (pending->done) return;
+    pending->bytes += socket->readAll();
+    if (pending->bytes.size() > kMaxRequest) drop();
+  });
+  connect(socket, &QLocalSocket::disconnected, this, [this, socket, pending] {
+    socket->deleteLater();
+    if (pending->done) return;
+    pending->done = true;
+    pending->bytes += socket->readAll();
+    if (pending->bytes.size() <= kMaxRequest) act_on_request(pending->bytes);
+  });
+  auto* timer = new QTimer(socket);
+  timer->setSingleShot(true);
+  connect(timer, &QTimer::timeout, socket, [timer, drop] {
+    // While a decoding holds the thread the request cannot be read: that is no client's fault.
+    if (busy())
+      timer->start();
+    else
+      drop();
+  });
+  timer->start(kRequestMs);
+}
+
+void Application::act_on_request(const QByteArray& request) {
+  if (request == kActivate || request == kOpen) {
+    emit activation_requested();
+    return;
+  }
+  if (!request.startsWith(kOpen)) return;
+  const QByteArray name = request.mid(kOpenSize);
+  // Only the absolute name the other start sends: a relative one would be resolved in the
+  // wrong folder, and a NUL would end the name early.
+  if (name.startsWith('/') && !name.contains('\0')) emit file_handed_over(name);
 }
 
 void Application::close_activation_channel() {
@@ -145,16 +230,29 @@ void Application::close_activation_channel() {
   server_.reset();
 }
 
-bool Application::activate_running_instance(const std::string& dir, const std::string& name_cp932) {
+bool Application::activate_running_instance(const std::string& dir, const std::string& name_cp932,
+                                            std::string_view file) {
   const QString path = channel_path(dir, name_cp932);
   if (path.isEmpty()) return false;
+  QByteArray request = kActivate;
+  if (!file.empty()) {
+    const std::string name = absolute_name(file);
+    if (!name.empty()) {
+      request = kOpen;
+      request.append(name.data(), std::min(static_cast<qsizetype>(name.size()), kMaxHandedName));
+    }
+  }
   QLocalSocket socket;
-  // An instance whose thread is busy (a long decoding) still takes the connection: the
-  // kernel queues it, and the instance comes forward once its event loop runs again.
+  // An instance whose thread is busy (a long decoding) still takes the connection and the
+  // request: the kernel queues them, and the instance acts once its event loop runs again.
   socket.connectToServer(path);
   if (!socket.waitForConnected(1000)) return false;
-  socket.write("activate\n");
-  socket.waitForBytesWritten(1000);
+  socket.write(request);
+  QElapsedTimer clock;
+  clock.start();
+  while (socket.bytesToWrite() > 0 && clock.elapsed() < 2000 &&
+         socket.waitForBytesWritten(static_cast<int>(2000 - clock.elapsed()))) {
+  }
   socket.disconnectFromServer();
   return true;
 }

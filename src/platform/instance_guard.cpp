@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -51,6 +52,12 @@ void InstanceGuard::release() {
 std::string guard_name(const std::string& executable_path) {
   const std::size_t at = base::last_delimiter("/", executable_path);
   return at == std::string::npos ? executable_path : executable_path.substr(at + 1);
+}
+
+bool peer_is_user(int fd, uid_t uid) {
+  ucred peer{};
+  socklen_t size = sizeof peer;
+  return getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &peer, &size) == 0 && size == sizeof peer && peer.uid == uid;
 }
 
 }  // namespace platform

@@ -2,6 +2,8 @@
 // The kernel gives it up when the process ends, however it ends.
 #pragma once
 
+#include <sys/types.h>
+
 #include <string>
 
 namespace platform {
@@ -34,5 +36,9 @@ class InstanceGuard {
 
 // The guard name of an executable path: the text after the last "/" (CP932-aware).
 std::string guard_name(const std::string& executable_path);
+
+// True when the process at the other end of the connected local socket fd runs as user
+// uid, as the kernel recorded it at the connection; false when it cannot tell.
+bool peer_is_user(int fd, uid_t uid);
 
 }  // namespace platform

@@ -44,6 +44,22 @@ std::optional<std::string> fs_name(std::string_view cp932) { return base::cp932_
 
 std::string system_name(std::string_view bytes) { return base::bytes_to_cp932(bytes); }
 
+std::string cut_dropped_name(std::string name_cp932) {
+  std::size_t end = 0;
+  while (end < name_cp932.size() && end + base::char_size(name_cp932, end) <= kDroppedNameBytes)
+    end += base::char_size(name_cp932, end);
+  name_cp932.resize(end);
+  return name_cp932;
+}
+
+std::optional<FileStamp> file_stamp(std::string_view cp932) {
+  const std::optional<std::string> name = fs_name(cp932);
+  struct stat st {};
+  if (!name || name->find('\0') != std::string::npos || stat(name->c_str(), &st) != 0) return std::nullopt;
+  return FileStamp{static_cast<std::uint64_t>(st.st_size),
+                   std::int64_t{st.st_mtim.tv_sec} * 1'000'000'000 + st.st_mtim.tv_nsec};
+}
+
 RuntimeDir find_runtime_dir(const std::string& run_root, const std::string& tmp_root, uid_t uid) {
   const std::string run = run_root + "/" + std::to_string(uid);
   if (private_problem(run, uid).empty()) return {run, {}};

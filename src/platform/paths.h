@@ -3,6 +3,7 @@
 
 #include <sys/types.h>
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -17,6 +18,23 @@ std::optional<std::string> fs_name(std::string_view cp932);
 // travels as escape characters (base/cp932.h), so fs_name gives the same bytes back and a
 // name never holds a line break or other control character.
 std::string system_name(std::string_view bytes);
+
+// A name dropped on the program or handed over by another start keeps at most this many
+// bytes of its system name.
+inline constexpr std::size_t kDroppedNameBytes = 255;
+
+// name_cp932 cut to at most kDroppedNameBytes bytes between characters: half a
+// double-byte character (or of an escape) would name no file at all.
+std::string cut_dropped_name(std::string name_cp932);
+
+// What tells one version of a file from another: its size and modification time.
+struct FileStamp {
+  std::uint64_t size = 0;
+  std::int64_t mtime_ns = 0;
+  bool operator==(const FileStamp&) const = default;
+};
+// The stamp of the file a CP932 path names (links followed); nullopt when it has none to give.
+std::optional<FileStamp> file_stamp(std::string_view cp932);
 
 // Where the instance guard and the activation socket live, from the user id alone.
 struct RuntimeDir {

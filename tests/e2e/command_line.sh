@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # "--help" and "--version" answer on the terminal and end before any window, guard or
 # settings file: without a display, and while an instance runs. Any other first argument
-# starts the program as before (here: finds the running instance and ends silently).
+# starts the program as before (here: finds the running instance, which takes it as a
+# dropped file and warns that it is no picture, and ends).
 set -euo pipefail
 exe=$1
 root=$(cd "$(dirname "$0")/../.." && pwd)
@@ -29,6 +30,8 @@ expect "$DISPLAY" --help 0 '^Usage:'
 for arg in --Version --help=all -h --versions; do
   expect "$DISPLAY" "$arg" 0 '^$'
 done
+answer_box "$pid" "警告" 30 || fail "the running instance did not warn about the handed-over names"
+while answer_box "$pid" "警告" 10; do :; done
 [[ $(xdotool search --onlyvisible --name '^ポムリカ for Windows$' | wc -l) -eq 1 ]] || fail "two windows"
 
 exit_through_menu "$win"

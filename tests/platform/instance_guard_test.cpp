@@ -2,6 +2,7 @@
 
 #include <grp.h>
 #include <gtest/gtest.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -137,6 +138,20 @@ TEST(InstanceGuardTest, GuardName) {
       {base::sj("/ツール/表示"), base::sj("表示")},
   };
   for (const auto& c : cases) EXPECT_EQ(platform::guard_name(c.path), c.name) << c.path;
+}
+
+// The activation channel takes requests only from the user's own processes; a descriptor
+// that tells no peer counts as a stranger.
+TEST(InstanceGuardTest, PeerIsTheUserOnlyWhenTheKernelSaysSo) {
+  int pair[2];
+  ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, pair), 0);
+  int pipe_ends[2];
+  ASSERT_EQ(pipe(pipe_ends), 0);
+  EXPECT_TRUE(platform::peer_is_user(pair[0], getuid()));
+  EXPECT_FALSE(platform::peer_is_user(pair[0], getuid() + 1));
+  EXPECT_FALSE(platform::peer_is_user(pipe_ends[0], getuid()));
+  EXPECT_FALSE(platform::peer_is_user(-1, getuid()));
+  for (int fd : {pair[0], pair[1], pipe_ends[0], pipe_ends[1]}) close(fd);
 }
 
 }  // namespace

@@ -55,6 +55,29 @@ TEST(NamesInTheSettingsFile, LongValueOfEscapesIsCutBetweenCharacters) {
   EXPECT_EQ(platform::fs_name(back), bytes.substr(0, 511));
 }
 
+// A dropped or handed-over name keeps at most 255 bytes, and never half a character.
+TEST(DroppedNames, AreCutBetweenCharacters) {
+  const std::string kanji = base::sj("写");                  // two bytes
+  const std::string escape = platform::system_name("\xE9");  // two bytes, one byte on disk
+  const struct {
+    const char* what;
+    std::string name, kept;
+  } cases[] = {
+      {"short", "/a/b.jpg", "/a/b.jpg"},
+      {"exactly full", std::string(255, 'a'), std::string(255, 'a')},
+      {"one byte over", std::string(256, 'a'), std::string(255, 'a')},
+      {"kanji across the end", std::string(254, 'a') + kanji, std::string(254, 'a')},
+      {"kanji at the end", std::string(253, 'a') + kanji + "b", std::string(253, 'a') + kanji},
+      {"escape across the end", std::string(254, 'a') + escape, std::string(254, 'a')},
+      {"half-width kana", std::string(300, '\xB1'), std::string(255, '\xB1')},
+  };
+  for (const auto& c : cases) {
+    const std::string kept = platform::cut_dropped_name(c.name);
+    EXPECT_EQ(kept, c.kept) << c.what;
+    EXPECT_TRUE(platform::fs_name(kept)) << c.what;
+  }
+}
+
 TEST(RuntimeFolder, ChosenFromTheUserId) {
   const uid_t uid = getuid();
   const std::string id = std::to_string(uid);
