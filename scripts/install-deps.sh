@@ -4,11 +4,11 @@ set -euo pipefail
 
 packages=(
   build-essential cmake ninja-build pkg-config
-  qt6-base-dev qt6-base-private-dev qt6-qpa-plugins libgl-dev
+  qt6-base-dev qt6-base-private-dev qt6-qpa-plugins libgl-dev libxcb1-dev
   libjpeg62-turbo-dev libjpeg-turbo-progs
   libgtest-dev googletest
   xvfb xdotool x11-utils imagemagick
-  openbox tint2
+  openbox tint2 wmctrl feh
   fonts-ipafont-gothic
   clang clang-tidy libclang-rt-14-dev
   util-linux python3

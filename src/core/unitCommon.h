@@ -29,6 +29,11 @@ void ListImageFiles(const std::string& folder);
 // With RandomImage set: lists ImageFolder and makes a random picture of it the
 // current ImageFileName; warns "読み込む画像がありません。" when there is none.
 void ChooseRandomImage();
+// Pictures whose load or decoding failed. The random choice passes a remembered file by while
+// its size and modification time stay as they were, unless every picture of the folder is one.
+void RememberBrokenPicture(const std::string& path);
+bool IsKnownBrokenPicture(const std::string& path);
+
 // Rebuilds path with the stored name of each component.
 std::string ExpandLongFileName(const std::string& path);
 

@@ -4,6 +4,9 @@
 
 #include <cerrno>
 #include <climits>
+#include <map>
+#include <optional>
+#include <vector>
 
 #include "base/cp932.h"
 #include "core/unitCommon.h"
@@ -16,6 +19,9 @@ std::uint32_t RandSeed = 0;
 namespace {
 
 WarningSink* warning_sink = nullptr;
+
+// Full path to the stamp it had when it failed; nullopt for a file that could not be looked at.
+std::map<std::string, std::optional<platform::FileStamp>> broken_pictures;
 
 // The current folder in CP932; empty when it cannot be had.
 std::string current_folder() {
@@ -82,7 +88,29 @@ void ChooseRandomImage() {
   }
   std::string folder = MainForm->ImageFolder;
   if (folder.empty() || folder.back() != '/') folder += '/';
-  MainForm->ImageFileName = folder + MainForm->ImageFileList[static_cast<std::size_t>(Random(n))];
+  const auto& list = MainForm->ImageFileList;
+  std::vector<std::size_t> usable;
+  if (!broken_pictures.empty()) {
+    for (std::size_t i = 0; i < list.size(); ++i)
+      if (!IsKnownBrokenPicture(folder + list[i])) usable.push_back(i);
+  }
+  // Nothing known broken draws exactly as ever; only broken ones leaves the failures to recur.
+  if (usable.empty() || usable.size() == list.size()) {
+    MainForm->ImageFileName = folder + list[static_cast<std::size_t>(Random(n))];
+    return;
+  }
+  const auto pick = static_cast<std::size_t>(Random(static_cast<std::int32_t>(usable.size())));
+  MainForm->ImageFileName = folder + list[usable[pick]];
+}
+
+void RememberBrokenPicture(const std::string& path) { broken_pictures[path] = platform::file_stamp(path); }
+
+bool IsKnownBrokenPicture(const std::string& path) {
+  const auto found = broken_pictures.find(path);
+  if (found == broken_pictures.end()) return false;
+  if (platform::file_stamp(path) == found->second) return true;
+  broken_pictures.erase(found);  // changed since: worth another try
+  return false;
 }
 
 std::string ExpandLongFileName(const std::string& path) {

@@ -7,6 +7,7 @@
 #include <QPointer>
 #include <QScreen>
 
+#include "base/error.h"
 #include "gui/application.h"
 #include "gui/busy.h"
 #include "picture/picture.h"
@@ -24,15 +25,27 @@ PictureControl::PictureControl(QWidget* parent) : QWidget(parent) { setAttribute
 
 PictureControl::~PictureControl() = default;
 
-void PictureControl::LoadFromFile(const std::string& path_cp932) {
-  auto loaded = picture::Picture::Load(path_cp932);
+void PictureControl::LoadFromFile(const std::string& path_cp932, const picture::Fit& fit) {
+  auto loaded = picture::Picture::Load(path_cp932, picture::kMaxPixels, fit);
+  if (picture_ && picture_->Decoded()) {
+    const QRect seen = visible_part(this, rect());
+    const picture::Pixels& px = picture_->Decode({});
+    if (!seen.isEmpty())
+      previous_ = QImage(reinterpret_cast<const uchar*>(px.data.get()), px.width, px.height,
+                         static_cast<qsizetype>(px.width) * 4, QImage::Format_RGB32)
+                      .copy(seen);
+  }
   picture_ = std::move(loaded);
+  file_name_ = path_cp932;
   decode_posted_ = false;
+  if (picture_->Decoded()) previous_ = QImage();
   if (picture_->Width() > 0 && picture_->Height() > 0) resize(picture_->Width(), picture_->Height());
   update();
 }
 
 bool PictureControl::decoded() const { return picture_ && picture_->Decoded(); }
+
+bool PictureControl::covered() const { return decoded() || !previous_.isNull(); }
 
 void PictureControl::decode_if_needed() {
   if (!picture_ || picture_->Decoded() || picture_->Failed() || decoding_) return;
@@ -60,12 +73,17 @@ void PictureControl::decode_if_needed() {
         clock);
   } catch (const Abandoned&) {
     return;
+  } catch (const base::Error&) {
+    if (OnDecodeFailure) OnDecodeFailure(file_name_);
+    throw;
   }
+  previous_ = QImage();
   update();
 }
 
 void PictureControl::paintEvent(QPaintEvent* e) {
   if (!picture_) return;
+  const QRect area = visible_part(this, e->rect());
   if (!picture_->Decoded()) {
     // Decoding takes the thread for a while: not inside a paint event.
     if (!picture_->Failed() && !decode_posted_) {
@@ -74,9 +92,19 @@ void PictureControl::paintEvent(QPaintEvent* e) {
         if (self) self->decode_if_needed();
       });
     }
+    if (!previous_.isNull() && !area.isEmpty()) {
+      // The previous picture, scaled to cover what shows of this one, its middle kept.
+      const QRect seen = visible_part(this, rect());
+      QSize cover = previous_.size().scaled(seen.size(), Qt::KeepAspectRatioByExpanding);
+      QRect target(QPoint(), cover);
+      target.moveCenter(seen.center());
+      QPainter painter(this);
+      painter.setClipRect(area);
+      painter.setRenderHint(QPainter::SmoothPixmapTransform);
+      painter.drawImage(target, previous_);
+    }
     return;
   }
-  const QRect area = visible_part(this, e->rect());
   if (area.isEmpty()) return;
   const picture::Pixels& px = picture_->Decode({});
   const QImage image(reinterpret_cast<const uchar*>(px.data.get()), px.width, px.height,

@@ -2,6 +2,7 @@
 // A JPEG picture is decoded at its first draw after the load, with progress reports.
 #pragma once
 
+#include <QImage>
 #include <QWidget>
 #include <cstdint>
 #include <functional>
@@ -10,10 +11,7 @@
 
 #include "gui/mouse_hooks.h"
 
-namespace picture {
-class Picture;
-enum class Stage;
-}  // namespace picture
+#include "picture/picture.h"
 
 namespace gui {
 
@@ -25,14 +23,22 @@ class PictureControl : public QWidget {
   ~PictureControl() override;
 
   // Loads a picture file (CP932 path); only a successful load replaces the picture.
-  // Takes the picture's size when both sides are above 0. Raises base::Error.
-  void LoadFromFile(const std::string& path_cp932);
+  // Takes the picture's size when both sides are above 0: the size it is shown at, shrunk
+  // to fit when a bound is given. Raises base::Error.
+  void LoadFromFile(const std::string& path_cp932, const picture::Fit& fit = {});
+  // The file of the shown picture; empty before the first load.
+  const std::string& FileName() const { return file_name_; }
 
   // True once the shown picture's pixels are ready.
   bool decoded() const;
+  // True when the control paints all of itself: the picture is decoded, or it waits for its
+  // decoding while the previous picture stands in for it.
+  bool covered() const;
 
   // Decoding progress: the stage and the percent done.
   std::function<void(picture::Stage stage, std::uint8_t percent)> OnProgress;
+  // A decoding failed; its failure report follows.
+  std::function<void(const std::string& path_cp932)> OnDecodeFailure;
   MouseHooks Mouse;
   // Milliseconds that pace the running reports; the steady clock when empty.
   std::function<std::uint64_t()> DecodeClock;
@@ -48,6 +54,10 @@ class PictureControl : public QWidget {
 
  private:
   std::unique_ptr<picture::Picture> picture_;
+  std::string file_name_;
+  // What showed of the previous picture, drawn in place of one that waits for its decoding,
+  // so that a change of picture never shows an empty window. At most a screenful.
+  QImage previous_;
   bool decode_posted_ = false;
   bool decoding_ = false;
 };

@@ -53,6 +53,30 @@ void on_screens_changed(QObject* context, const std::function<void()>& changed) 
   QObject::connect(qGuiApp, &QGuiApplication::screenRemoved, context, later);
 }
 
+QRect work_area_at(const QPoint& p) {
+  const QScreen* best = nullptr;
+  qint64 best_distance = std::numeric_limits<qint64>::max();
+  for (const QScreen* s : QGuiApplication::screens()) {
+    const QRect g = s->geometry();
+    const qint64 dx = std::max({qint64{g.left()} - p.x(), qint64{0}, qint64{p.x()} - g.right()});
+    const qint64 dy = std::max({qint64{g.top()} - p.y(), qint64{0}, qint64{p.y()} - g.bottom()});
+    if (dx * dx + dy * dy < best_distance) {
+      best_distance = dx * dx + dy * dy;
+      best = s;
+    }
+  }
+  return best ? best->availableGeometry() : QRect();
+}
+
+QPoint place_inside(const QRect& window, const QRect& area) {
+  if (area.isEmpty()) return window.topLeft();
+  auto inside = [](int at, int length, int start, int room) {
+    return length >= room ? start : std::clamp(at, start, start + room - length);
+  };
+  return {inside(window.x(), window.width(), area.x(), area.width()),
+          inside(window.y(), window.height(), area.y(), area.height())};
+}
+
 void center_on_primary_screen(QWidget* w) {
   if (const QScreen* screen = QGuiApplication::primaryScreen()) {
     const QRect area = screen->geometry();

@@ -22,6 +22,14 @@ QPoint reachable_place(const QRect& window, const QList<QRect>& screens);
 // Moves w to its reachable place among the current screens; true when it moved.
 bool bring_within_reach(QWidget* w);
 
+// The work area (the screen less its panels) of the screen that holds p, else of the screen
+// nearest to p; empty when there is no screen.
+QRect work_area_at(const QPoint& p);
+
+// The top-left nearest to window's that puts it inside area; a side longer than the area's
+// starts where the area starts.
+QPoint place_inside(const QRect& window, const QRect& area);
+
 // Moves w to the middle of the primary screen.
 void center_on_primary_screen(QWidget* w);
 

@@ -17,6 +17,7 @@
 #include "core/unitCommon.h"
 #include "gui/application.h"
 #include "gui/busy.h"
+#include "gui/desktop_layer.h"
 #include "gui/font.h"
 #include "gui/label.h"
 #include "gui/message_box.h"
@@ -59,6 +60,7 @@ TImageForm::TImageForm(TMainForm*) : QWidget(nullptr, Qt::Window | Qt::Frameless
     if (b == Qt::RightButton) PopupAt(QCursor::pos());
   };
   Image->OnProgress = [this](picture::Stage stage, std::uint8_t percent) { ImageProgress(stage, percent); };
+  Image->OnDecodeFailure = [](const std::string& path) { RememberBrokenPicture(path); };
 
   MessageLabel = new gui::Label(this);
   MessageLabel->setObjectName(QStringLiteral("MessageLabel"));
@@ -71,6 +73,7 @@ TImageForm::TImageForm(TMainForm*) : QWidget(nullptr, Qt::Window | Qt::Frameless
     if (b == Qt::RightButton) PopupAt(QCursor::pos());
   };
   MessageLabel->raise();
+  MessageLabel->set_outline(MainForm->view.outline);
 
   PopupMenu = new QMenu(this);
   menuOption = PopupMenu->addAction(qstr(sj("ｵﾌﾟｼｮﾝ設定(&O)...")));
@@ -78,6 +81,17 @@ TImageForm::TImageForm(TMainForm*) : QWidget(nullptr, Qt::Window | Qt::Frameless
   menuImageChange->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_I));
   menuImageChange->setShortcutContext(Qt::WindowShortcut);
   addAction(menuImageChange);  // the shortcut works while the window has the focus
+  view_menu = PopupMenu->addMenu(qstr(sj("表示(&V)")));
+  auto add_view = [this](const char* caption, bool checked, void (TImageForm::*click)(bool)) {
+    QAction* a = view_menu->addAction(qstr(sj(caption)));
+    a->setCheckable(true);
+    a->setChecked(checked);
+    connect(a, &QAction::triggered, this, [this, click](bool on) { gui::guarded([&] { (this->*click)(on); }); });
+    return a;
+  };
+  view_fit = add_view("画面に収める(&F)", MainForm->view.fit, &TImageForm::view_fit_click);
+  view_outline = add_view("文字を縁取る(&O)", MainForm->view.outline, &TImageForm::view_outline_click);
+  view_desktop = add_view("デスクトップに置く(&D)", MainForm->view.desktop, &TImageForm::view_desktop_click);
   menuNone1 = PopupMenu->addSeparator();
   menuExit = PopupMenu->addAction(qstr(sj("終了(&X)")));
   connect(menuOption, &QAction::triggered, this, [this] { gui::guarded([this] { menuOptionClick(); }); });
@@ -92,6 +106,10 @@ TImageForm::TImageForm(TMainForm*) : QWidget(nullptr, Qt::Window | Qt::Frameless
   ApplyLTimer->OnTimer = [this] { ApplyLTimerTimer(); };
   ApplyITimer = new gui::Timer(this, 30000, false);
   ApplyITimer->OnTimer = [this] { ApplyITimerTimer(); };
+
+  // Window managers read these manners when they take the window on: set before it shows.
+  desktop_ = new gui::DesktopLayer(this);
+  if (MainForm->view.desktop) desktop_->set(true);
 }
 
 TImageForm::~TImageForm() {
@@ -100,12 +118,7 @@ TImageForm::~TImageForm() {
 
 int TImageForm::ShowModal() { return gui::Application::instance().run_modal(this); }
 
-void TImageForm::BringToFront() {
-  // Raising alone leaves a minimised window minimised.
-  if (isMinimized()) showNormal();
-  raise();
-  activateWindow();
-}
+void TImageForm::BringToFront() { desktop_->bring_to_front(); }
 
 std::int32_t TImageForm::ChangeIntervalMs(std::int32_t seconds) {
   if (seconds <= 0) return 0;
@@ -116,15 +129,13 @@ void TImageForm::ApplyImage() {
   TMainForm& f = *MainForm;
   ChooseRandomImage();
   if (!f.ImageFileName.empty()) {
-    Image->LoadFromFile(f.ImageFileName);
-    // The size of the label from its last caption and font, before this apply's.
-    const int label_w = MessageLabel->width(), label_h = MessageLabel->height();
-    // Height, then width, each a resize of its own: whatever watches the size sees the
-    // same two steps every time.
-    resize(width(), Image->height());
-    resize(Image->width(), height());
-    if (MessageLabel->y() >= height()) MessageLabel->move(MessageLabel->x(), height() - label_h);
-    if (MessageLabel->x() >= width()) MessageLabel->move(width() - label_w, MessageLabel->y());
+    try {
+      LoadPicture(f.ImageFileName);
+    } catch (...) {
+      RememberBrokenPicture(f.ImageFileName);
+      throw;
+    }
+    SizeToPicture();
   }
   menuImageChange->setEnabled(f.RandomImage);
   ApplyLTimer->SetEnabled(f.RealtimeWatch);
@@ -136,6 +147,58 @@ void TImageForm::ApplyImage() {
   QPalette pal = MessageLabel->palette();
   pal.setColor(QPalette::WindowText, gui::to_qcolor(font.Color));
   MessageLabel->setPalette(pal);
+}
+
+void TImageForm::SizeToPicture() {
+  // The size of the label from its last caption and font, before this apply's.
+  const int label_w = MessageLabel->width(), label_h = MessageLabel->height();
+  // Height, then width, each a resize of its own: whatever watches the size sees the
+  // same two steps every time.
+  resize(width(), Image->height());
+  resize(Image->width(), height());
+  if (MessageLabel->y() >= height()) MessageLabel->move(MessageLabel->x(), height() - label_h);
+  if (MessageLabel->x() >= width()) MessageLabel->move(width() - label_w, MessageLabel->y());
+  if (!MainForm->view.fit) return;
+  // A fitted picture is seen whole: the window stands inside the work area, as near to its
+  // stored place (or, during a drag, its place now) as it can. The stored place stays.
+  const QPoint anchor = ImageDragging ? pos() : QPoint(MainForm->Left, MainForm->Top);
+  move(gui::place_inside(QRect(anchor, size()), gui::work_area_at(anchor)));
+}
+
+picture::Fit TImageForm::fit_bound() const {
+  if (!MainForm->view.fit) return {};
+  const QPoint anchor = ImageDragging ? pos() : QPoint(MainForm->Left, MainForm->Top);
+  const QRect area = gui::work_area_at(anchor);
+  // Without any screen the last bound holds: a fitted picture never turns full size unasked.
+  if (area.isEmpty()) return fitted_to_;
+  return {area.width(), area.height()};
+}
+
+void TImageForm::LoadPicture(const std::string& path) {
+  const picture::Fit bound = fit_bound();
+  Image->LoadFromFile(path, bound);
+  fitted_to_ = bound;
+}
+
+void TImageForm::refit() {
+  if (Image->FileName().empty()) return;
+  LoadPicture(Image->FileName());
+  SizeToPicture();
+}
+
+void TImageForm::view_fit_click(bool on) {
+  MainForm->view.fit = on;
+  refit();
+}
+
+void TImageForm::view_outline_click(bool on) {
+  MainForm->view.outline = on;
+  MessageLabel->set_outline(on);
+}
+
+void TImageForm::view_desktop_click(bool on) {
+  MainForm->view.desktop = on;
+  desktop_->set(on);
 }
 
 void TImageForm::ApplyLabel() { MessageLabel->SetCaption(CurrentMessage()); }
@@ -162,7 +225,12 @@ void TImageForm::KeepWithinReach() {
   keep();
   if (watching_screens_) return;
   watching_screens_ = true;
-  gui::on_screens_changed(this, [keep] { gui::guarded(keep); });
+  gui::on_screens_changed(this, [this, keep] {
+    gui::guarded(keep);
+    // A fitted picture follows the work area it is fitted to.
+    const picture::Fit bound = fit_bound();
+    if (bound.width != fitted_to_.width || bound.height != fitted_to_.height) gui::guarded([this] { refit(); });
+  });
 }
 
 void TImageForm::StorePositions() {
@@ -297,12 +365,7 @@ void TImageForm::ImageProgress(picture::Stage stage, std::uint8_t percent_done) 
 }
 
 std::string DroppedFileName(const QString& local_path) {
-  std::string name = gui::file_name(local_path);
-  // Cut between characters: half a double-byte character would name no file at all.
-  std::size_t end = 0;
-  while (end < name.size() && end + base::char_size(name, end) <= 255) end += base::char_size(name, end);
-  name.resize(end);
-  return name;
+  return platform::cut_dropped_name(gui::file_name(local_path));
 }
 
 void TImageForm::FormDropFiles(const std::string& first_file_cp932) {
@@ -324,7 +387,7 @@ void TImageForm::closeEvent(QCloseEvent* e) {
 void TImageForm::paintEvent(QPaintEvent* e) {
   // Button face where no picture covers the window, and only where it can be seen.
   QRegion face = QRegion(gui::visible_part(this, e->rect()));
-  if (Image->decoded()) face -= Image->geometry();
+  if (Image->covered()) face -= Image->geometry();
   QPainter painter(this);
   for (const QRect& r : face) painter.fillRect(r, palette().color(QPalette::Button));
 }

@@ -11,14 +11,13 @@ class QMenu;
 class TMainForm;
 
 namespace gui {
+class DesktopLayer;
 class Label;
 class PictureControl;
 class Timer;
 }  // namespace gui
 
-namespace picture {
-enum class Stage;
-}
+#include "picture/picture.h"
 
 class TImageForm : public QWidget {
   Q_OBJECT
@@ -43,6 +42,15 @@ class TImageForm : public QWidget {
   // the screens change.
   void KeepWithinReach();
 
+  // The view settings, each taking effect at once.
+  void view_fit_click(bool on);
+  void view_outline_click(bool on);
+  void view_desktop_click(bool on);
+  // With fitting on: the work area of the screen the window is on, else no bound.
+  picture::Fit fit_bound() const;
+  // Loads the shown picture's file again for the current bound and sizes the window to it.
+  void refit();
+
   // Event handlers.
   void TimerTimer();
   void ApplyLTimerTimer();
@@ -66,6 +74,10 @@ class TImageForm : public QWidget {
   QMenu* PopupMenu = nullptr;
   QAction* menuOption = nullptr;
   QAction* menuImageChange = nullptr;
+  QMenu* view_menu = nullptr;
+  QAction* view_fit = nullptr;
+  QAction* view_outline = nullptr;
+  QAction* view_desktop = nullptr;
   QAction* menuNone1 = nullptr;
   QAction* menuExit = nullptr;
   gui::Timer* Timer = nullptr;
@@ -86,8 +98,14 @@ class TImageForm : public QWidget {
 
  private:
   void PopupAt(const QPoint& global);
+  // The window takes the picture's size; a label at or beyond its right or bottom edge moves in.
+  void SizeToPicture();
+  // Loads the picture into Image, shrunk to the bound of the moment when fitting is on.
+  void LoadPicture(const std::string& path);
 
   bool watching_screens_ = false;
+  gui::DesktopLayer* desktop_ = nullptr;
+  picture::Fit fitted_to_;  // the bound the shown picture was loaded for
 };
 
 extern TImageForm* ImageForm;

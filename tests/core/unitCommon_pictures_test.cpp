@@ -112,6 +112,37 @@ TEST_F(Pictures, RandomImageClearTouchesNothing) {
   EXPECT_TRUE(sink.messages.empty());
 }
 
+// A picture that failed is not drawn again while it stays as it was; a changed one is, and a
+// folder of broken pictures only draws as it always did.
+TEST_F(Pictures, KnownBrokenPicturesAreLeftOutWhileUnchanged) {
+  for (const char* name : {"a.bmp", "b.bmp", "c.bmp"}) write_file(dir.file(name), "x");
+  form.RandomImage = true;
+  form.ImageFolder = dir.path();
+  auto draws = [&] {
+    std::set<std::string> seen;
+    for (int i = 0; i < 200; ++i) {
+      ChooseRandomImage();
+      seen.insert(form.ImageFileName.substr(dir.path().size() + 1));
+    }
+    return seen;
+  };
+  RandSeed = 1;
+  RememberBrokenPicture(dir.file("b.bmp"));
+  EXPECT_EQ(draws(), (std::set<std::string>{"a.bmp", "c.bmp"}));
+
+  write_file(dir.file("b.bmp"), "changed");
+  EXPECT_EQ(draws(), (std::set<std::string>{"a.bmp", "b.bmp", "c.bmp"}));
+
+  for (const char* name : {"a.bmp", "b.bmp", "c.bmp"}) RememberBrokenPicture(dir.file(name));
+  const std::uint32_t seed = RandSeed;
+  ChooseRandomImage();
+  const std::string drawn = form.ImageFileName;
+  RandSeed = seed;
+  ListImageFiles(dir.path());
+  EXPECT_EQ(drawn, dir.path() + "/" + form.ImageFileList[static_cast<std::size_t>(Random(3))]);
+  EXPECT_TRUE(sink.messages.empty());
+}
+
 TEST(Generator, PinnedSequence) {
   RandSeed = 12345;
   std::vector<std::int32_t> draws;

@@ -30,22 +30,8 @@ mkdir "$work/pics"
 convert -size 300x200 xc:'#336699' "BMP3:$work/pics/a.bmp"
 convert -size 100x50 xc:'#996633' "BMP3:$work/pics/b.bmp"
 
-# Is window $1 mapped and viewable; is window $1 stacked above window $2.
+# Is window $1 mapped and viewable.
 viewable() { xwininfo -id "$1" | grep -q 'Map State: IsViewable'; }
-above() {
-  local list
-  list=$(xprop -root _NET_CLIENT_LIST_STACKING | sed 's/.*# //; s/, /\n/g')
-  (($(grep -n -x "$(printf '0x%x' "$1")" <<<"$list" | cut -d: -f1) > $(grep -n -x "$(printf '0x%x' "$2")" <<<"$list" | cut -d: -f1)))
-}
-wait_until() {
-  local limit=$1 i
-  shift
-  for i in $(seq $((limit * 10))); do
-    "$@" && return 0
-    sleep 0.1
-  done
-  return 1
-}
 
 # --- two copies; the first started with Qt options, which it must not act on ---
 write_ini '[画像]' "ファイル名=$work/pics/a.bmp" '指定=0' '[ウィンドウ]' '左=100' '上=80'

@@ -52,3 +52,22 @@ geometry() {
 ini() { iconv -f CP932 -t UTF-8 "$work/app/pomurika.INI" | tr -d '\r'; }
 ini_value() { ini | awk -v s="[$1]" -v k="$2" '/^\[/{in_s = ($0 == s)} in_s && index($0, k "=") == 1 {print substr($0, length(k) + 2); exit}'; }
 write_ini() { printf '%s\r\n' "$@" | iconv -f UTF-8 -t CP932 >"$work/app/pomurika.INI"; }
+
+# Runs the command $2... every tenth of a second until it succeeds, for at most $1 seconds.
+wait_until() {
+  local limit=$1 i
+  shift
+  for i in $(seq $((limit * 10))); do
+    "$@" && return 0
+    sleep 0.1
+  done
+  return 1
+}
+
+# The window manager's stacking order, bottom first; is window $1 stacked above window $2.
+stacking() { xprop -root _NET_CLIENT_LIST_STACKING | sed 's/.*# //; s/, /\n/g'; }
+above() {
+  local list
+  list=$(stacking)
+  (($(grep -n -ix "$(printf '0x%x' "$1")" <<<"$list" | cut -d: -f1) > $(grep -n -ix "$(printf '0x%x' "$2")" <<<"$list" | cut -d: -f1)))
+}

@@ -40,6 +40,19 @@ TEST(ReachablePlace, MovesOnlyWhatTooLittleShowsOf) {
   for (const Case& c : cases) EXPECT_EQ(gui::reachable_place(c.window, c.screens), c.expected) << c.name;
 }
 
+TEST(PlaceInside, ShiftsTheLeastAndStartsLongSidesAtTheAreasStart) {
+  const QRect area(0, 30, 1920, 1050);  // a panel along the top
+  const Case cases[] = {
+      {"inside", {100, 100, 320, 240}, {}, {100, 100}},
+      {"under_the_panel", {100, 0, 320, 240}, {}, {100, 30}},
+      {"beyond_the_bottom_right", {1800, 1000, 320, 240}, {}, {1600, 840}},
+      {"exactly_the_area", {-5, 0, 1920, 1050}, {}, {0, 30}},
+      {"wider_than_the_area", {500, 500, 30000, 1}, {}, {0, 500}},
+  };
+  for (const Case& c : cases) EXPECT_EQ(gui::place_inside(c.window, area), c.expected) << c.name;
+  EXPECT_EQ(gui::place_inside({7, 8, 10, 10}, QRect()), QPoint(7, 8));
+}
+
 // The screens of the offscreen platform change under a window: it is brought back when a screen
 // goes or shrinks, and left where it is while enough of it shows.
 TEST(ReachablePlace, FollowsScreensAddedRemovedAndResized) {
@@ -70,6 +83,9 @@ TEST(ReachablePlace, FollowsScreensAddedRemovedAndResized) {
   settle(3);
   EXPECT_EQ(w.pos(), QPoint(1232, 600)) << "the screen it was on made smaller";
   EXPECT_GE(calls, 3);
+
+  EXPECT_EQ(gui::work_area_at({100, 100}), QRect(0, 0, 1280, 720));
+  EXPECT_EQ(gui::work_area_at({-2000, 100}), kLeftOfIt) << "nearest screen";
 }
 
 }  // namespace

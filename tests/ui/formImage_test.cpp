@@ -77,12 +77,22 @@ TEST_F(PictureWindow, LayoutBeforeTheFirstTick) {
   EXPECT_TRUE(form->windowFlags() & Qt::FramelessWindowHint);
   EXPECT_EQ(form->windowTitle(), QString::fromUtf8("ポムリカ for Windows (test)"));
   const auto items = form->PopupMenu->actions();
-  ASSERT_EQ(items.size(), 4);
+  ASSERT_EQ(items.size(), 5);
   EXPECT_EQ(items[0]->text(), QString::fromUtf8("ｵﾌﾟｼｮﾝ設定(&O)..."));
   EXPECT_EQ(items[1]->text(), QString::fromUtf8("画像切り替え(&I)"));
   EXPECT_EQ(items[1]->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_I));
-  EXPECT_TRUE(items[2]->isSeparator());
-  EXPECT_EQ(items[3]->text(), QString::fromUtf8("終了(&X)"));
+  EXPECT_EQ(items[2]->text(), QString::fromUtf8("表示(&V)"));
+  ASSERT_NE(items[2]->menu(), nullptr);
+  const auto view = items[2]->menu()->actions();
+  ASSERT_EQ(view.size(), 3);
+  const char* view_items[] = {"画面に収める(&F)", "文字を縁取る(&O)", "デスクトップに置く(&D)"};
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_EQ(view[i]->text(), QString::fromUtf8(view_items[i]));
+    EXPECT_TRUE(view[i]->isCheckable());
+    EXPECT_FALSE(view[i]->isChecked());
+  }
+  EXPECT_TRUE(items[3]->isSeparator());
+  EXPECT_EQ(items[4]->text(), QString::fromUtf8("終了(&X)"));
   EXPECT_EQ(form->ApplyLTimer->Interval(), 50000);
   EXPECT_FALSE(form->ApplyLTimer->Enabled());
   EXPECT_EQ(form->ApplyITimer->Interval(), 30000);
@@ -366,6 +376,85 @@ TEST_F(PictureWindow, JpegDecodesAtItsFirstDrawWithTheProgressWindow) {
   QTest::qWait(50);
   EXPECT_TRUE(stages.empty());  // a bitmap reports no progress
   EXPECT_EQ(form->grab().toImage().pixelColor(5, 5), QColor(0x80, 0x80, 0x80));
+}
+
+// Fitting shrinks a picture larger than the work area to it, aspect kept, and places the window
+// inside it without changing the stored place; the label keeps to the shown size. Turned off
+// and on again from the menu, the same picture follows at once.
+TEST_F(PictureWindow, FittingShrinksToTheWorkAreaAtOnce) {
+  testing_support::OffscreenScreens screens;
+  if (!screens.available()) GTEST_SKIP() << "the platform's screens cannot be set";
+  screens.Set({{"main", {0, 0, 1280, 720}}});
+  holder.ImageFileName = jpeg_picture("wide.jpg", 2000, 1000);
+  holder.Left = 500;
+  holder.Top = 300;
+  form->view_fit->trigger();
+  ASSERT_TRUE(holder.view.fit);
+  form->RestorePositions();
+  form->MessageLabel->move(1500, 900);
+  form->ApplyImage();
+  EXPECT_EQ(form->size(), QSize(1280, 640));
+  EXPECT_EQ(form->pos(), QPoint(0, 80));
+  EXPECT_EQ(QPoint(holder.Left, holder.Top), QPoint(500, 300));
+  EXPECT_LT(form->MessageLabel->x(), 1280);
+  EXPECT_LT(form->MessageLabel->y(), 640);
+  form->show();
+  EXPECT_TRUE(QTest::qWaitFor([&] { return form->Image->decoded(); }, 10000));
+  EXPECT_EQ(form->grab().size(), QSize(1280, 640));
+
+  form->view_fit->trigger();
+  EXPECT_FALSE(holder.view.fit);
+  EXPECT_EQ(form->size(), QSize(2000, 1000));
+  form->view_fit->trigger();
+  EXPECT_TRUE(holder.view.fit);
+  EXPECT_EQ(form->size(), QSize(1280, 640));
+
+  // A smaller picture is never enlarged.
+  holder.ImageFileName = picture("small.bmp", 300, 200);
+  form->ApplyImage();
+  EXPECT_EQ(form->size(), QSize(300, 200));
+}
+
+TEST_F(PictureWindow, OutlineAndDesktopFollowTheMenu) {
+  form->view_outline->trigger();
+  EXPECT_TRUE(holder.view.outline);
+  EXPECT_TRUE(form->MessageLabel->outline());
+  form->view_desktop->trigger();
+  EXPECT_TRUE(holder.view.desktop);
+  form->view_outline->trigger();
+  form->view_desktop->trigger();
+  EXPECT_FALSE(holder.view.any());
+  EXPECT_FALSE(form->MessageLabel->outline());
+
+  // A window made with the settings on starts with them.
+  holder.view = {true, true, true};
+  TImageForm other(&holder);
+  EXPECT_TRUE(other.MessageLabel->outline());
+  EXPECT_TRUE(other.view_fit->isChecked() && other.view_outline->isChecked() && other.view_desktop->isChecked());
+}
+
+// Changing to a picture that still has to be decoded shows the previous one meanwhile, never
+// the empty window.
+TEST_F(PictureWindow, ThePreviousPictureStandsInUntilTheNextIsDecoded) {
+  holder.ImageFileName = picture("grey.bmp", 200, 100);
+  form->ApplyImage();
+  form->show();
+  holder.ImageFileName = jpeg_picture("next.jpg", 240, 160);
+  form->ApplyImage();
+  ASSERT_FALSE(form->Image->decoded());
+  EXPECT_TRUE(form->Image->covered());
+  EXPECT_EQ(form->grab().toImage().pixelColor(200, 150), QColor(0x80, 0x80, 0x80));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return form->Image->decoded(); }, 10000));
+  EXPECT_NE(form->grab().toImage().pixelColor(200, 150), QColor(0x80, 0x80, 0x80));
+}
+
+// A picture that fails to load is remembered, so that the random choice passes it by.
+TEST_F(PictureWindow, AFailedLoadIsRememberedAsBroken) {
+  const std::string broken = dir.file("broken.bmp");
+  testing_support::write_file(broken, "BMbroken");
+  holder.ImageFileName = broken;
+  EXPECT_THROW(form->ApplyImage(), base::Error);
+  EXPECT_TRUE(IsKnownBrokenPicture(broken));
 }
 
 TEST_F(PictureWindow, ThePictureChangeGoesOnBehindItsOwnFailureReport) {
