@@ -1,5 +1,5 @@
 // Starts a command and watches the screen until it shows a given picture, then ends the command.
-// Usage: paint_watch [-t TOLERANCE] [-a WIDTHxHEIGHT] [-T SECONDS] EXPECTED.ppm X Y -- COMMAND...
+// Usage: paint_watch [-t TOLERANCE] [-a WIDTHxHEIGHT] [-T SECONDS] [-v] EXPECTED.ppm X Y -- COMMAND...
 // EXPECTED.ppm (binary PPM, maxval 255) is the picture that should appear with its top-left at X,Y.
 // Probes of 12 x 12 pixels, one per cell of an 8 x 5 grid over the picture, each on the smoothest
 // spot of its cell, are read from the root window every 2 ms; the picture is painted when the mean
@@ -7,8 +7,8 @@
 // resamplers may differ a little. The top-left WIDTH x HEIGHT (default 400x64) is left out: a
 // message may be drawn there. Prints "PAINT_MS CPU_MS PEAK_MIB": the time from just before the
 // fork to the painted picture, then, after SIGTERM, the command's user + system time and peak
-// resident memory from wait4. Exit status 1 when the command ends first or the time (default 60 s)
-// runs out, 2 on a usage or set-up error.
+// resident memory from wait4; -v also tells the largest deviation at the paint. Exit status 1 when
+// the command ends first or the time (default 60 s) runs out, 2 on a usage or set-up error.
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/resource.h>
@@ -156,19 +156,25 @@ Screen open_screen() {
   return s;
 }
 
-// How many probes the screen matches now; the requests all go out before the first reply is read.
-int matching(const Screen& s, const std::vector<Probe>& probes, int x0, int y0, double tolerance) {
+// The probes within the tolerance and the largest deviation of a channel at any probe.
+struct Match {
+  int count = 0;
+  double worst = 0;
+};
+
+// The requests all go out before the first reply is read.
+Match matching(const Screen& s, const std::vector<Probe>& probes, int x0, int y0, double tolerance) {
   std::vector<xcb_get_image_cookie_t> cookies;
   cookies.reserve(probes.size());
   for (const Probe& p : probes)
     cookies.push_back(xcb_get_image(s.conn, XCB_IMAGE_FORMAT_Z_PIXMAP, s.root, static_cast<std::int16_t>(x0 + p.x),
                                     static_cast<std::int16_t>(y0 + p.y), kProbe, kProbe, ~0u));
-  int matched = 0;
+  Match m;
   for (std::size_t k = 0; k < probes.size(); ++k) {
     std::unique_ptr<xcb_get_image_reply_t, decltype(&std::free)> reply(xcb_get_image_reply(s.conn, cookies[k], nullptr),
                                                                        std::free);
     if (!reply) die("cannot read the screen");
-    if (xcb_get_image_data_length(reply.get()) < kProbe * kProbe * 4) continue;
+    if (xcb_get_image_data_length(reply.get()) < kProbe * kProbe * 4) die("a probe's pixels are cut short");
     const unsigned char* data = xcb_get_image_data(reply.get());
     Rgb sum{};
     for (int i = 0; i < kProbe * kProbe; ++i) {
@@ -177,11 +183,12 @@ int matching(const Screen& s, const std::vector<Probe>& probes, int x0, int y0, 
       if (s.swap) v = __builtin_bswap32(v);
       for (int c = 0; c < 3; ++c) sum[c] += (v & s.mask[c]) >> s.shift[c];
     }
-    bool ok = true;
-    for (int c = 0; c < 3; ++c) ok = ok && std::abs(sum[c] / (kProbe * kProbe) - probes[k].mean[c]) <= tolerance;
-    matched += ok;
+    double off = 0;
+    for (int c = 0; c < 3; ++c) off = std::max(off, std::abs(sum[c] / (kProbe * kProbe) - probes[k].mean[c]));
+    m.count += off <= tolerance;
+    m.worst = std::max(m.worst, off);
   }
-  return matched;
+  return m;
 }
 
 double since(const timespec& t0) {
@@ -210,9 +217,12 @@ rusage end_command(pid_t pid) {
 int main(int argc, char** argv) {
   double tolerance = 24, limit_s = 60;
   int avoid_w = 400, avoid_h = 64;
+  bool verbose = false;
   int opt;
-  while ((opt = ::getopt(argc, argv, "+t:a:T:")) != -1) {
-    if (opt == 't') {
+  while ((opt = ::getopt(argc, argv, "+t:a:T:v")) != -1) {
+    if (opt == 'v') {
+      verbose = true;
+    } else if (opt == 't') {
       tolerance = std::atof(optarg);
     } else if (opt == 'a') {
       if (std::sscanf(optarg, "%dx%d", &avoid_w, &avoid_h) != 2) die("-a takes WIDTHxHEIGHT");
@@ -223,7 +233,7 @@ int main(int argc, char** argv) {
     }
   }
   if (argc - optind < 5 || std::strcmp(argv[optind + 3], "--") != 0)
-    die("usage: paint_watch [-t TOLERANCE] [-a WxH] [-T SECONDS] EXPECTED.ppm X Y -- COMMAND...");
+    die("usage: paint_watch [-t TOLERANCE] [-a WxH] [-T SECONDS] [-v] EXPECTED.ppm X Y -- COMMAND...");
   const int x0 = std::atoi(argv[optind + 1]), y0 = std::atoi(argv[optind + 2]);
   char** command = argv + optind + 4;
 
@@ -234,12 +244,19 @@ int main(int argc, char** argv) {
   }  // the picture is freed before the fork: the command's peak starts from a small process
   const Screen screen = open_screen();
   const int n = static_cast<int>(probes.size());
+  if (n == 0) die("the left-out area covers every probe");
   // What shows before the start (the bare root, or a window left over) must not pass for the
   // picture: most probes must fail on it.
-  if (const int already = matching(screen, probes, x0, y0, tolerance); already > n / 4) {
+  if (const int already = matching(screen, probes, x0, y0, tolerance).count; already > n / 4) {
     std::fprintf(stderr, "paint_watch: %d of %d probes match before the start\n", already, n);
     return 2;
   }
+  // A diagonal of probes from top to bottom is read first, the whole set only once it matches:
+  // the watching stays light on the X server and on the machine that it shares with the command.
+  std::vector<Probe> first;
+  for (int i = 0; i < n; i += kColumns + 1) first.push_back(probes[static_cast<std::size_t>(i)]);
+  first.push_back(probes.back());
+  const int n_first = static_cast<int>(first.size());
 
   timespec t0;
   ::clock_gettime(CLOCK_MONOTONIC, &t0);
@@ -252,13 +269,14 @@ int main(int argc, char** argv) {
   }
   timespec tick = t0;
   double painted = -1;
-  int best = 0;
-  while (painted < 0) {
-    const int matched = matching(screen, probes, x0, y0, tolerance);
-    best = std::max(best, matched);
-    if (matched == n) {
-      painted = since(t0);
-      break;
+  Match at_paint;
+  for (;;) {
+    if (matching(screen, first, x0, y0, tolerance).count == n_first) {
+      at_paint = matching(screen, probes, x0, y0, tolerance);
+      if (at_paint.count == n) {
+        painted = since(t0);
+        break;
+      }
     }
     int status = 0;
     if (::waitpid(pid, &status, WNOHANG) == pid) {
@@ -266,7 +284,8 @@ int main(int argc, char** argv) {
       return 1;
     }
     if (since(t0) > limit_s * 1e3) {
-      std::fprintf(stderr, "paint_watch: no picture after %.0f s (at best %d of %d probes)\n", limit_s, best, n);
+      std::fprintf(stderr, "paint_watch: no picture after %.0f s (%d of %d probes match)\n", limit_s,
+                   matching(screen, probes, x0, y0, tolerance).count, n);
       end_command(pid);
       return 1;
     }
@@ -274,6 +293,7 @@ int main(int argc, char** argv) {
     if (tick.tv_nsec >= 1'000'000'000) tick.tv_nsec -= 1'000'000'000, ++tick.tv_sec;
     ::clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &tick, nullptr);
   }
+  if (verbose) std::fprintf(stderr, "paint_watch: %d probes, largest deviation %.1f at the paint\n", n, at_paint.worst);
   const rusage ru = end_command(pid);
   xcb_disconnect(screen.conn);
   const double cpu_ms =

@@ -82,3 +82,28 @@ peak_of() {
   done
   peak_report "$label" "$budget" "${kb[@]}"
 }
+
+# paired_report LABEL NAME_A NAME_B METRIC...: reads one line per pair of runs, A's values then B's,
+# each in the order of the METRICs, given as "name:unit" or "name:unit:goal", the goal the highest
+# ratio A / B wanted. Prints for each metric the median of each side with its range, and the ratio
+# of the medians with the range of the pairwise ratios and the goal.
+paired_report() {
+  local label=$1 na=$2 nb=$3
+  shift 3
+  awk -v label="$label" -v na="$na" -v nb="$nb" -v metrics="$*" '
+    function sort(v, n,   i, j, t) { for (i = 2; i <= n; i++) for (j = i; j > 1 && v[j - 1] > v[j]; j--) { t = v[j]; v[j] = v[j - 1]; v[j - 1] = t } }
+    function median(v, n) { return n % 2 ? v[(n + 1) / 2] : (v[n / 2] + v[n / 2 + 1]) / 2 }
+    BEGIN { m = split(metrics, spec, " ") }
+    { n++; for (k = 1; k <= m; k++) { a[k, n] = $k; b[k, n] = $(k + m) } }
+    END {
+      printf "%s, %d runs each:\n", label, n
+      for (k = 1; k <= m; k++) {
+        split(spec[k], f, ":")
+        for (i = 1; i <= n; i++) { va[i] = a[k, i]; vb[i] = b[k, i]; r[i] = vb[i] > 0 ? va[i] / vb[i] : 0 }
+        sort(va, n); sort(vb, n); sort(r, n)
+        printf "  %-5s %s median %.1f %s (%.1f-%.1f), %s median %.1f %s (%.1f-%.1f); ratio %.2f (pairs %.2f-%.2f)%s\n",
+          f[1], na, median(va, n), f[2], va[1], va[n], nb, median(vb, n), f[2], vb[1], vb[n],
+          median(va, n) / median(vb, n), r[1], r[n], f[3] == "" ? "" : " (goal <= " f[3] ")"
+      }
+    }'
+}

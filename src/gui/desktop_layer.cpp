@@ -1,12 +1,12 @@
 #include "gui/desktop_layer.h"
 
+#include <QtGui/qguiapplication_platform.h>
 #include <xcb/xcb.h>
 
 #include <QEvent>
 #include <QGuiApplication>
 #include <QTimer>
 #include <QWidget>
-#include <QtGui/qguiapplication_platform.h>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
@@ -45,16 +45,16 @@ class X11 {
   xcb_atom_t atom(const char* name) {
     static std::map<std::string, xcb_atom_t> known;
     if (const auto found = known.find(name); found != known.end()) return found->second;
-    const Reply<xcb_intern_atom_reply_t> r(
-        xcb_intern_atom_reply(c_, xcb_intern_atom(c_, 0, static_cast<std::uint16_t>(std::strlen(name)), name), nullptr));
+    const Reply<xcb_intern_atom_reply_t> r(xcb_intern_atom_reply(
+        c_, xcb_intern_atom(c_, 0, static_cast<std::uint16_t>(std::strlen(name)), name), nullptr));
     const xcb_atom_t a = r ? r->atom : kNoAtom;
     if (a != kNoAtom) known.emplace(name, a);
     return a;
   }
 
   std::vector<xcb_atom_t> atoms(const char* property) {
-    const Reply<xcb_get_property_reply_t> r(xcb_get_property_reply(
-        c_, xcb_get_property(c_, 0, w_, atom(property), XCB_ATOM_ATOM, 0, 64), nullptr));
+    const Reply<xcb_get_property_reply_t> r(
+        xcb_get_property_reply(c_, xcb_get_property(c_, 0, w_, atom(property), XCB_ATOM_ATOM, 0, 64), nullptr));
     if (!r || r->format != 32 || r->type != XCB_ATOM_ATOM) return {};
     const auto* data = static_cast<const xcb_atom_t*>(xcb_get_property_value(r.get()));
     return {data, data + r->value_len};
@@ -138,9 +138,7 @@ bool DesktopLayer::available() {
          qGuiApp->nativeInterface<QNativeInterface::QX11Application>() != nullptr;
 }
 
-DesktopLayer::DesktopLayer(QWidget* window) : QObject(window), window_(window) {
-  window->installEventFilter(this);
-}
+DesktopLayer::DesktopLayer(QWidget* window) : QObject(window), window_(window) { window->installEventFilter(this); }
 
 void DesktopLayer::set(bool on) {
   on_ = on;

@@ -10,7 +10,6 @@
 #include <string>
 
 #include "gui/mouse_hooks.h"
-
 #include "picture/picture.h"
 
 namespace gui {

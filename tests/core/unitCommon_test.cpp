@@ -170,7 +170,8 @@ TEST_F(Settings, ViewSectionOnlyOnceSomethingIsOn) {
 
   holder.view.outline = true;
   SaveSettings();
-  EXPECT_EQ(read_file(ini()), example_file(dir.path(), "36281") + sj("[表示]\r\n収める=0\r\n縁取り=1\r\nデスクトップ=0\r\n"));
+  EXPECT_EQ(read_file(ini()),
+            example_file(dir.path(), "36281") + sj("[表示]\r\n収める=0\r\n縁取り=1\r\nデスクトップ=0\r\n"));
 
   holder.view = {};
   SaveSettings();
@@ -187,8 +188,8 @@ TEST_F(Settings, ViewSectionOnlyOnceSomethingIsOn) {
       {"yes", "", " 1", {false, false, true}},  // unreadable gives off
   };
   for (const Case& c : cases) {
-    write_ini({"[指定日]", "指定日=36281", "[表示]", std::string("収める=") + c.fit,
-               std::string("縁取り=") + c.outline, std::string("デスクトップ=") + c.desktop});
+    write_ini({"[指定日]", "指定日=36281", "[表示]", std::string("収める=") + c.fit, std::string("縁取り=") + c.outline,
+               std::string("デスクトップ=") + c.desktop});
     LoadSettings();
     EXPECT_EQ(holder.view.fit, c.read.fit) << c.fit;
     EXPECT_EQ(holder.view.outline, c.read.outline) << c.outline;

@@ -201,8 +201,9 @@ class InFolder {
   std::filesystem::path before_;
 };
 
-std::string repeated(const std::string& piece, std::size_t times) {
-  std::string s;
+// start, then piece times times (appended: gcc 12 at -O3 warns falsely about "..." + string).
+std::string repeated(const char* start, const std::string& piece, std::size_t times) {
+  std::string s = start;
   for (std::size_t i = 0; i < times; ++i) s += piece;
   return s;
 }
@@ -251,13 +252,13 @@ TEST_F(Channel, ASecondStartHandsItsFileOverExactly) {
 // the characters are and wherever the part ends.
 TEST_F(Channel, APartOfALongNameCutsLikeTheWholeName) {
   const std::string names[] = {
-      "/" + std::string(10000, 'x') + ".jpg",
-      "/" + repeated("\xEF\xBD\xB1", 3400),      // half-width kana: three bytes each, one in CP932
-      "/a" + repeated("\xEF\xBD\xB1", 3400),     // ... the part ending inside a character,
-      "/ab" + repeated("\xEF\xBD\xB1", 3400),    // ... after another of its bytes
-      "/" + repeated("\xF0\x9F\x98\x80", 2500),  // emoji, escaped
-      "/" + repeated("\xE5\x86\x99", 3400),      // kanji
-      "/" + repeated("\xE9\xFF", 5000),          // no UTF-8
+      std::string("/").append(10000, 'x').append(".jpg"),
+      repeated("/", "\xEF\xBD\xB1", 3400),      // half-width kana: three bytes each, one in CP932
+      repeated("/a", "\xEF\xBD\xB1", 3400),     // ... the part ending inside a character,
+      repeated("/ab", "\xEF\xBD\xB1", 3400),    // ... after another of its bytes
+      repeated("/", "\xF0\x9F\x98\x80", 2500),  // emoji, escaped
+      repeated("/", "\xE5\x86\x99", 3400),      // kanji
+      repeated("/", "\xE9\xFF", 5000),          // no UTF-8
   };
   for (const std::string& name : names) {
     forget();
