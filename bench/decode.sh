@@ -12,15 +12,13 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 build=$root/build/release
 runs=${RUNS:-7}
 
+source "$root/bench/timing.sh"
 # The release build of the run command, these programs only.
-for target in decode_bench bmp_reference; do
-  BUILD_TARGET=$target "$root/scripts/build.sh" "$build" Release >/dev/null
-done
+build_release decode_bench bmp_reference
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
 width=6000 height=4000
-source "$root/bench/timing.sh"
 make_pictures "$work" "$width" "$height"
 
 ours=("$build/bench/decode_bench" "$work/x.jpg") ref=(djpeg -ppm -outfile /dev/null "$work/x.jpg")

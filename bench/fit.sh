@@ -14,16 +14,14 @@ set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=$root/build/release
 runs=${RUNS:-7}
+source "$root/bench/timing.sh"
+build_release pomurika paint_watch
 
-for target in pomurika paint_watch; do
-  BUILD_TARGET=$target "$root/scripts/build.sh" "$build" Release >/dev/null
-done
 command -v feh >/dev/null || {
   echo "feh is missing: scripts/install-deps.sh installs it" >&2
   exit 1
 }
 source "$root/tests/e2e/harness.bash"
-source "$root/bench/timing.sh"
 
 # The harness's Xvfb with this benchmark's screen: 1920 x 1080, a black root.
 Xvfb() {

@@ -1,4 +1,4 @@
-# Shared by the benchmark scripts; sourced, with $runs set.
+# Shared by the benchmark scripts; sourced, with $runs (and for build_release $root and $build) set.
 
 # make_pictures DIR WIDTH HEIGHT: DIR/x.jpg (baseline), DIR/p.jpg (progressive), both at
 # full chroma resolution, and DIR/x.bmp (24 bits), all of one plasma picture.
@@ -19,6 +19,19 @@ run_times() {
   awk '{ printf "%.3f %.3f\n", $1, $2 + $3 }' <<<"$t"
 }
 
+# Sorting and the median, for the awk programs of the reports below.
+awk_stats='
+    function sort(v, n,   i, j, t) { for (i = 2; i <= n; i++) for (j = i; j > 1 && v[j - 1] > v[j]; j--) { t = v[j]; v[j] = v[j - 1]; v[j - 1] = t } }
+    function median(v, n) { return n % 2 ? v[(n + 1) / 2] : (v[n / 2] + v[n / 2 + 1]) / 2 }'
+
+# build_release TARGET...: builds these targets of the release build in $build.
+build_release() {
+  local target
+  for target in "$@"; do
+    BUILD_TARGET=$target "$root/scripts/build.sh" "$build" Release >/dev/null
+  done
+}
+
 # compare LABEL A B [GOAL]: runs the commands held in the arrays named A and B alternately,
 # A B A B ..., $runs times each after one untimed run of each (the page cache warm for both),
 # so that drift of the machine falls on both sides alike. Prints for wall time and for CPU time
@@ -35,9 +48,7 @@ compare() {
     tb+=("$(run_times "${cmd_b[@]}")")
   done
   printf '%s\n' "${ta[@]}" | paste - <(printf '%s\n' "${tb[@]}") |
-    awk -v label="$label" -v goal="$goal" -v na="${cmd_a[0]##*/}" -v nb="${cmd_b[0]##*/}" '
-    function sort(v, n,   i, j, t) { for (i = 2; i <= n; i++) for (j = i; j > 1 && v[j - 1] > v[j]; j--) { t = v[j]; v[j] = v[j - 1]; v[j - 1] = t } }
-    function median(v, n) { return n % 2 ? v[(n + 1) / 2] : (v[n / 2] + v[n / 2 + 1]) / 2 }
+    awk -v label="$label" -v goal="$goal" -v na="${cmd_a[0]##*/}" -v nb="${cmd_b[0]##*/}" "$awk_stats"'
     function line(what, a, b, n,   r, i) {
       for (i = 1; i <= n; i++) r[i] = b[i] > 0 ? a[i] / b[i] : 0
       sort(a, n); sort(b, n); sort(r, n)
@@ -62,11 +73,11 @@ budget_mb() {
 peak_report() {
   local label=$1 budget=$2
   shift 2
-  awk -v label="$label" -v budget="$budget" -v k="$*" '
+  awk -v label="$label" -v budget="$budget" -v k="$*" "$awk_stats"'
     BEGIN {
       n = split(k, v, " ")
-      for (i = 2; i <= n; i++) for (j = i; j > 1 && v[j - 1] > v[j]; j--) { t = v[j]; v[j] = v[j - 1]; v[j - 1] = t }
-      m = n % 2 ? v[(n + 1) / 2] : (v[n / 2] + v[n / 2 + 1]) / 2
+      sort(v, n)
+      m = median(v, n)
       printf "%s: peak median %.1f MiB (%.1f-%.1f, %d runs), budget %.1f MiB; ratio peak / budget %.2f (goal <= 1.0)\n",
         label, m / 1024, v[1] / 1024, v[n] / 1024, n, budget, m / 1024 / budget
     }'
@@ -90,15 +101,13 @@ peak_of() {
 paired_report() {
   local label=$1 na=$2 nb=$3
   shift 3
-  awk -v label="$label" -v na="$na" -v nb="$nb" -v metrics="$*" '
-    function sort(v, n,   i, j, t) { for (i = 2; i <= n; i++) for (j = i; j > 1 && v[j - 1] > v[j]; j--) { t = v[j]; v[j] = v[j - 1]; v[j - 1] = t } }
-    function median(v, n) { return n % 2 ? v[(n + 1) / 2] : (v[n / 2] + v[n / 2 + 1]) / 2 }
-    BEGIN { m = split(metrics, spec, " ") }
+  awk -v label="$label" -v na="$na" -v nb="$nb" -v metrics="$*" "$awk_stats"'
+    BEGIN { m = split(metrics, metric, " ") }
     { n++; for (k = 1; k <= m; k++) { a[k, n] = $k; b[k, n] = $(k + m) } }
     END {
       printf "%s, %d runs each:\n", label, n
       for (k = 1; k <= m; k++) {
-        split(spec[k], f, ":")
+        split(metric[k], f, ":")
         for (i = 1; i <= n; i++) { va[i] = a[k, i]; vb[i] = b[k, i]; r[i] = vb[i] > 0 ? va[i] / vb[i] : 0 }
         sort(va, n); sort(vb, n); sort(r, n)
         printf "  %-5s %s median %.1f %s (%.1f-%.1f), %s median %.1f %s (%.1f-%.1f); ratio %.2f (pairs %.2f-%.2f)%s\n",

@@ -23,6 +23,11 @@ WarningSink* warning_sink = nullptr;
 // Full path to the stamp it had when it failed; nullopt for a file that could not be looked at.
 std::map<std::string, std::optional<platform::FileStamp>> broken_pictures;
 
+// Forgets the remembered pictures that changed since they failed (worth another try).
+void forget_changed_pictures() {
+  std::erase_if(broken_pictures, [](const auto& entry) { return platform::file_stamp(entry.first) != entry.second; });
+}
+
 // The current folder in CP932; empty when it cannot be had.
 std::string current_folder() {
   std::string buf(PATH_MAX, '\0');
@@ -90,9 +95,11 @@ void ChooseRandomImage() {
   if (folder.empty() || folder.back() != '/') folder += '/';
   const auto& list = MainForm->ImageFileList;
   std::vector<std::size_t> usable;
+  // Only the remembered files are looked at again, not the whole folder.
+  forget_changed_pictures();
   if (!broken_pictures.empty()) {
     for (std::size_t i = 0; i < list.size(); ++i)
-      if (!IsKnownBrokenPicture(folder + list[i])) usable.push_back(i);
+      if (!broken_pictures.contains(folder + list[i])) usable.push_back(i);
   }
   // Nothing known broken draws exactly as ever; only broken ones leaves the failures to recur.
   if (usable.empty() || usable.size() == list.size()) {
@@ -106,11 +113,8 @@ void ChooseRandomImage() {
 void RememberBrokenPicture(const std::string& path) { broken_pictures[path] = platform::file_stamp(path); }
 
 bool IsKnownBrokenPicture(const std::string& path) {
-  const auto found = broken_pictures.find(path);
-  if (found == broken_pictures.end()) return false;
-  if (platform::file_stamp(path) == found->second) return true;
-  broken_pictures.erase(found);  // changed since: worth another try
-  return false;
+  forget_changed_pictures();
+  return broken_pictures.contains(path);
 }
 
 std::string ExpandLongFileName(const std::string& path) {

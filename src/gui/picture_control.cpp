@@ -21,24 +21,32 @@ QRect visible_part(const QWidget* w, const QRect& r) {
   return r & QRect(w->mapFromGlobal(screens.topLeft()), screens.size());
 }
 
+namespace {
+
+// The decoded pixels as Qt sees them, without a copy.
+QImage as_image(const picture::Pixels& px) {
+  return QImage(reinterpret_cast<const uchar*>(px.data.get()), px.width, px.height,
+                static_cast<qsizetype>(px.width) * 4, QImage::Format_RGB32);
+}
+
+}  // namespace
+
 PictureControl::PictureControl(QWidget* parent) : QWidget(parent) { setAttribute(Qt::WA_OpaquePaintEvent, false); }
 
 PictureControl::~PictureControl() = default;
 
 void PictureControl::LoadFromFile(const std::string& path_cp932, const picture::Fit& fit) {
   auto loaded = picture::Picture::Load(path_cp932, picture::kMaxPixels, fit);
-  if (picture_ && picture_->Decoded()) {
+  if (loaded->Decoded()) {
+    previous_ = QImage();
+  } else if (picture_ && picture_->Decoded()) {
+    // Only what shows of the old picture waits with the new one.
     const QRect seen = visible_part(this, rect());
-    const picture::Pixels& px = picture_->Decode({});
-    if (!seen.isEmpty())
-      previous_ = QImage(reinterpret_cast<const uchar*>(px.data.get()), px.width, px.height,
-                         static_cast<qsizetype>(px.width) * 4, QImage::Format_RGB32)
-                      .copy(seen);
+    if (!seen.isEmpty()) previous_ = as_image(picture_->Decode({})).copy(seen);
   }
   picture_ = std::move(loaded);
   file_name_ = path_cp932;
   decode_posted_ = false;
-  if (picture_->Decoded()) previous_ = QImage();
   if (picture_->Width() > 0 && picture_->Height() > 0) resize(picture_->Width(), picture_->Height());
   update();
 }
@@ -106,11 +114,8 @@ void PictureControl::paintEvent(QPaintEvent* e) {
     return;
   }
   if (area.isEmpty()) return;
-  const picture::Pixels& px = picture_->Decode({});
-  const QImage image(reinterpret_cast<const uchar*>(px.data.get()), px.width, px.height,
-                     static_cast<qsizetype>(px.width) * 4, QImage::Format_RGB32);
   QPainter painter(this);
-  painter.drawImage(area.topLeft(), image, area);
+  painter.drawImage(area.topLeft(), as_image(picture_->Decode({})), area);
 }
 
 void PictureControl::mousePressEvent(QMouseEvent* e) { Mouse.press(e); }

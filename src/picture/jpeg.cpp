@@ -244,17 +244,15 @@ bool shrinks(j_decompress_ptr cinfo, Size stored) {
 }
 
 // What the decoding allocates: the shown pixels, libjpeg's coefficient buffer (at full size even
-// when scaled), and when shrinking a batch of decoded rows and the shrinking's rows. A fitted
-// picture gets its scale here.
-std::uint64_t allocated_bytes(Job* job) {
-  j_decompress_ptr cinfo = &job->cinfo;
-  const Size shown = job->header.shown;
+// when scaled), and when shrinking a batch of decoded rows and the shrinking's rows. The scale is
+// chosen already when the picture is shown smaller.
+std::uint64_t allocated_bytes(j_decompress_ptr cinfo, const JpegSize& header) {
+  const Size shown = header.shown;
   const std::uint64_t bytes =
       std::uint64_t{4} * static_cast<std::uint64_t>(shown.width) * static_cast<std::uint64_t>(shown.height) +
       whole_picture_buffer(*cinfo);
-  if (shown == Size{job->header.width, job->header.height}) return bytes;
-  const Size stored = stored_size(job->header);
-  choose_scale(cinfo, stored);
+  if (shown == Size{header.width, header.height}) return bytes;
+  const Size stored = stored_size(header);
   if (!shrinks(cinfo, stored)) return bytes;
   return bytes + std::uint64_t{kBatch} * cinfo->output_width * sizeof(std::uint32_t) +
          Resampler::bytes_needed(static_cast<int>(cinfo->output_width), static_cast<int>(cinfo->output_height),
@@ -320,7 +318,9 @@ void run(Job* job) {
   job->header.height = static_cast<int>(cinfo->image_height);
   turn_upright(job->header, cinfo);
   job->header.shown = shown_size(job->header.width, job->header.height, job->fit);
-  if (!fits_in_memory(allocated_bytes(job))) ERREXIT1(cinfo, JERR_IMAGE_TOO_BIG, static_cast<int>(cinfo->image_width));
+  if (job->header.shown != Size{job->header.width, job->header.height}) choose_scale(cinfo, stored_size(job->header));
+  if (!fits_in_memory(allocated_bytes(cinfo, job->header)))
+    ERREXIT1(cinfo, JERR_IMAGE_TOO_BIG, static_cast<int>(cinfo->image_width));
   if (job->header_only) {
     jpeg_destroy_decompress(cinfo);
     return;

@@ -27,15 +27,13 @@ using Progress = std::function<void(Stage, std::uint8_t percent)>;
 using Clock = std::function<std::uint64_t()>;
 std::uint64_t steady_ms();
 
-// The room a picture is shown in (the screen's work area); no bound when a side is 0 or less.
-struct Fit {
-  int width = 0, height = 0;
-};
-
 struct Size {
   int width = 0, height = 0;
   bool operator==(const Size&) const = default;
 };
+
+// The room a picture is shown in (the screen's work area); no bound when a side is 0 or less.
+using Fit = Size;
 
 // The size a width x height upright picture is shown at within fit: as it is when it fits (never
 // enlarged), else scaled by the smaller of the two ratios, aspect kept, each side rounded to the

@@ -130,12 +130,12 @@ void TImageForm::ApplyImage() {
   ChooseRandomImage();
   if (!f.ImageFileName.empty()) {
     try {
-      LoadPicture(f.ImageFileName);
+      load_picture(f.ImageFileName);
     } catch (...) {
       RememberBrokenPicture(f.ImageFileName);
       throw;
     }
-    SizeToPicture();
+    size_to_picture();
   }
   menuImageChange->setEnabled(f.RandomImage);
   ApplyLTimer->SetEnabled(f.RealtimeWatch);
@@ -149,7 +149,7 @@ void TImageForm::ApplyImage() {
   MessageLabel->setPalette(pal);
 }
 
-void TImageForm::SizeToPicture() {
+void TImageForm::size_to_picture() {
   // The size of the label from its last caption and font, before this apply's.
   const int label_w = MessageLabel->width(), label_h = MessageLabel->height();
   // Height, then width, each a resize of its own: whatever watches the size sees the
@@ -160,21 +160,25 @@ void TImageForm::SizeToPicture() {
   if (MessageLabel->x() >= width()) MessageLabel->move(width() - label_w, MessageLabel->y());
   if (!MainForm->view.fit) return;
   // A fitted picture is seen whole: the window stands inside the work area, as near to its
-  // stored place (or, during a drag, its place now) as it can. The stored place stays.
-  const QPoint anchor = ImageDragging ? pos() : QPoint(MainForm->Left, MainForm->Top);
+  // stored place as it can. The stored place stays.
+  const QPoint anchor = fit_anchor();
   move(gui::place_inside(QRect(anchor, size()), gui::work_area_at(anchor)));
+}
+
+QPoint TImageForm::fit_anchor() const {
+  // During a drag the window's place now, else its stored place.
+  return ImageDragging ? pos() : QPoint(MainForm->Left, MainForm->Top);
 }
 
 picture::Fit TImageForm::fit_bound() const {
   if (!MainForm->view.fit) return {};
-  const QPoint anchor = ImageDragging ? pos() : QPoint(MainForm->Left, MainForm->Top);
-  const QRect area = gui::work_area_at(anchor);
+  const QRect area = gui::work_area_at(fit_anchor());
   // Without any screen the last bound holds: a fitted picture never turns full size unasked.
   if (area.isEmpty()) return fitted_to_;
   return {area.width(), area.height()};
 }
 
-void TImageForm::LoadPicture(const std::string& path) {
+void TImageForm::load_picture(const std::string& path) {
   const picture::Fit bound = fit_bound();
   Image->LoadFromFile(path, bound);
   fitted_to_ = bound;
@@ -182,8 +186,8 @@ void TImageForm::LoadPicture(const std::string& path) {
 
 void TImageForm::refit() {
   if (Image->FileName().empty()) return;
-  LoadPicture(Image->FileName());
-  SizeToPicture();
+  load_picture(Image->FileName());
+  size_to_picture();
 }
 
 void TImageForm::view_fit_click(bool on) {
@@ -228,8 +232,7 @@ void TImageForm::KeepWithinReach() {
   gui::on_screens_changed(this, [this, keep] {
     gui::guarded(keep);
     // A fitted picture follows the work area it is fitted to.
-    const picture::Fit bound = fit_bound();
-    if (bound.width != fitted_to_.width || bound.height != fitted_to_.height) gui::guarded([this] { refit(); });
+    if (fit_bound() != fitted_to_) gui::guarded([this] { refit(); });
   });
 }
 

@@ -99,9 +99,11 @@ class TImageForm : public QWidget {
  private:
   void PopupAt(const QPoint& global);
   // The window takes the picture's size; a label at or beyond its right or bottom edge moves in.
-  void SizeToPicture();
+  void size_to_picture();
+  // Where a fitted window is placed from, and whose screen's work area bounds it.
+  QPoint fit_anchor() const;
   // Loads the picture into Image, shrunk to the bound of the moment when fitting is on.
-  void LoadPicture(const std::string& path);
+  void load_picture(const std::string& path);
 
   bool watching_screens_ = false;
   gui::DesktopLayer* desktop_ = nullptr;
