@@ -7,7 +7,8 @@
 #include "app/FormCreate.h"
 #include "app/command_line.h"
 #include "base/cp932.h"
-#include "core/unitCommon.h"
+#include "core/warnings.h"
+#include "gui/activation.h"
 #include "gui/application.h"
 #include "gui/busy.h"
 #include "gui/font.h"
@@ -64,7 +65,7 @@ int run_program(int argc, char** argv) {
   if (guard.state() == platform::InstanceGuard::State::HeldElsewhere) {
     // "Open with" and a start with a picture while one runs: the running one shows it.
     const auto& args = gui::Application::arguments();
-    gui::Application::activate_running_instance(guard.folder(), name, args.size() > 1 ? args[1] : std::string());
+    gui::ActivationChannel::activate_running_instance(guard.folder(), name, args.size() > 1 ? args[1] : std::string());
     return 0;
   }
   if (guard.state() == platform::InstanceGuard::State::Failed) {
@@ -74,19 +75,20 @@ int run_program(int argc, char** argv) {
   }
 
   app.SetTitle(title);
-  app.listen_for_activation(guard.folder(), name);
+  gui::ActivationChannel activation;
+  activation.listen(guard.folder(), name);
   QApplication::setWindowIcon(gui::application_icon());
   gui::install_font_substitutions();
   struct BoxWarnings : WarningSink {
     void Warning(const std::string& message) override { gui::warning_box(message); }
   } warnings;
   SetWarningSink(&warnings);
-  QObject::connect(&app, &gui::Application::activation_requested, [] {
+  QObject::connect(&activation, &gui::ActivationChannel::activation_requested, [] {
     if (!RaiseModalWindow() && ImageForm) ImageForm->BringToFront();
   });
   // A handed-over file is taken as a drop. Behind a box or the options dialog, where the
   // window takes no drop either, the modal window comes forward and the file is not opened.
-  QObject::connect(&app, &gui::Application::file_handed_over, [](const QByteArray& bytes) {
+  QObject::connect(&activation, &gui::ActivationChannel::file_handed_over, [](const QByteArray& bytes) {
     const std::string file = platform::cut_dropped_name(platform::system_name(bytes.toStdString()));
     gui::post([file] {
       if (!RaiseModalWindow() && ImageForm) ImageForm->FormDropFiles(file);
@@ -107,7 +109,7 @@ int run_program(int argc, char** argv) {
   app.Run();
   MainForm = nullptr;
   SetWarningSink(nullptr);
-  app.close_activation_channel();  // while the guard still says the socket is ours
+  activation.close();  // while the guard still says the socket is ours
   guard.release();
   return 0;
 }

@@ -72,7 +72,8 @@ class Writer {
   void Flag(const Key& k, bool v) { Text(k, v ? "1" : "0"); }
   bool Has(const Key& k) const { return profile_.has(base::sj(k.section), base::sj(k.key)); }
   void Save() {
-    if (!profile_.save()) throw base::Error(base::fill(base::sj("%s に書き込めません"), path_));
+    if (const std::error_code cause = profile_.save())
+      throw SaveSettingsError(base::fill(base::sj("%s に書き込めません"), path_), cause);
   }
 
  private:

@@ -5,6 +5,10 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <system_error>
+#include <utility>
+
+#include "base/error.h"
 
 // --- Settings file (unitCommon.cpp) ---
 
@@ -14,8 +18,19 @@ std::string GetIniFileName();
 // settings holder; raises on an unreadable date.
 void LoadSettings();
 // Writes the nineteen keys, and the view settings once one is on or the file has them;
-// raises "%s に書き込めません" when a write fails.
+// raises SaveSettingsError when a write fails.
 void SaveSettings();
+// The report "%s に書き込めません", and why the file could not be written (the causes of
+// platform::Profile::save), for whoever catches it to tell more than the report.
+class SaveSettingsError : public base::Error {
+ public:
+  SaveSettingsError(std::string message_cp932, std::error_code cause)
+      : base::Error(std::move(message_cp932)), cause_(cause) {}
+  const std::error_code& cause() const noexcept { return cause_; }
+
+ private:
+  std::error_code cause_;
+};
 
 // --- Picture file choice (unitCommon_pictures.cpp) ---
 
@@ -41,13 +56,3 @@ std::string ExpandLongFileName(const std::string& path);
 extern std::uint32_t RandSeed;
 // A draw uniform over 0 .. n-1.
 std::int32_t Random(std::int32_t n);
-
-// How core shows a warning box; the gui layer installs the real one, tests their own.
-class WarningSink {
- public:
-  virtual ~WarningSink() = default;
-  virtual void Warning(const std::string& message_cp932) = 0;
-};
-void SetWarningSink(WarningSink* sink);
-// Shows a warning through the installed sink (nothing when none is installed).
-void ShowWarning(const std::string& message_cp932);

@@ -1,15 +1,12 @@
 // The picture file choice: the picture-type rule, the folder listing, the random draw
 // and long file names.
-#include <unistd.h>
-
-#include <cerrno>
-#include <climits>
 #include <map>
 #include <optional>
 #include <vector>
 
 #include "base/cp932.h"
 #include "core/unitCommon.h"
+#include "core/warnings.h"
 #include "platform/dir_search.h"
 #include "platform/paths.h"
 #include "settings/formMain.h"
@@ -17,8 +14,6 @@
 std::uint32_t RandSeed = 0;
 
 namespace {
-
-WarningSink* warning_sink = nullptr;
 
 // Full path to the stamp it had when it failed; nullopt for a file that could not be looked at.
 std::map<std::string, std::optional<platform::FileStamp>> broken_pictures;
@@ -29,15 +24,7 @@ void forget_changed_pictures() {
 }
 
 // The current folder in CP932; empty when it cannot be had.
-std::string current_folder() {
-  std::string buf(PATH_MAX, '\0');
-  while (!getcwd(buf.data(), buf.size())) {
-    if (errno != ERANGE) return {};
-    buf.resize(buf.size() * 2);
-  }
-  buf.resize(buf.find('\0'));
-  return platform::system_name(buf);
-}
+std::string current_folder() { return platform::system_name(platform::current_folder()); }
 
 std::string expand(const std::string& path) {
   platform::DirSearch search(path);
@@ -123,10 +110,4 @@ std::string ExpandLongFileName(const std::string& path) {
   const std::string cwd = current_folder();
   if (cwd.empty()) return path;
   return expand(cwd + (cwd.back() == '/' ? "" : "/") + path);
-}
-
-void SetWarningSink(WarningSink* sink) { warning_sink = sink; }
-
-void ShowWarning(const std::string& message_cp932) {
-  if (warning_sink) warning_sink->Warning(message_cp932);
 }

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <climits>
 #include <cstdio>
 #include <cstring>
 
@@ -50,6 +51,18 @@ std::string cut_dropped_name(std::string name_cp932) {
     end += base::char_size(name_cp932, end);
   name_cp932.resize(end);
   return name_cp932;
+}
+
+std::string current_folder() {
+  std::string buf(PATH_MAX, '\0');
+  while (!getcwd(buf.data(), buf.size())) {
+    if (errno != ERANGE) return {};
+    buf.resize(buf.size() * 2);
+  }
+  buf.resize(buf.find('\0'));
+  // An unreachable folder (another root) is no name here.
+  if (buf.empty() || buf.front() != '/') return {};
+  return buf;
 }
 
 std::optional<FileStamp> file_stamp(std::string_view cp932) {

@@ -27,6 +27,9 @@ inline constexpr std::size_t kDroppedNameBytes = 255;
 // double-byte character (or of an escape) would name no file at all.
 std::string cut_dropped_name(std::string name_cp932);
 
+// The absolute current folder (file system name), however long; empty when it is unknown.
+std::string current_folder();
+
 // What tells one version of a file from another: its size and modification time.
 struct FileStamp {
   std::uint64_t size = 0;

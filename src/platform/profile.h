@@ -9,22 +9,27 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <system_error>
 #include <vector>
 
+#include "platform/safe_read.h"
+
 namespace platform {
+
+class SaveWriter;
 
 // 64 MiB: no settings file needs more; a larger file reads as unreadable.
 inline constexpr std::size_t kMaxProfileSize = std::size_t{64} << 20;
 
-// One profile file, read once: any number of gets and sets with the semantics of the two
-// functions below, then one save. All texts are CP932; the path too. Sections are kept
-// in memory when small; a large one is read again only when asked for, and a save copies
-// it from the file read, so a huge file costs about one read and one write.
+// One profile file, read once: any number of gets and sets, then one save. All texts are
+// CP932; the path too. Sections are kept in memory when small; a large one is read again
+// only when asked for, and a save copies it from the file read, so a huge file costs
+// about one read and one write.
 //
 // The file is reached through a symbolic link only when the kernel's rule for links in
 // sticky shared folders would follow it: the link belongs to the user or to the owner of
-// its folder. A file that is absent, reached through any other link, not a regular file,
-// larger than kMaxProfileSize or unreadable reads as empty.
+// its folder (platform/safe_read.h). A file that is absent, reached through any other
+// link, not a regular file, larger than kMaxProfileSize or unreadable reads as empty.
 class Profile {
  public:
   explicit Profile(std::string_view path);
@@ -46,19 +51,17 @@ class Profile {
   // its name), else after the section's last key line, else in a new section at the end.
   void set(std::string_view section, std::string_view key, std::string_view value);
 
-  // Writes the file once: a temporary file in the same folder, synced and renamed over
-  // the file (a link's target, so the link stays a link), keeping its mode and owner; a
-  // kill leaves the old file or the new one whole. Leftover temporary files of earlier
-  // saves to this file are removed first. False when the file (or, for a new file, its
-  // folder) cannot be written, or when the file exists but could not be read.
-  bool save();
+  // Writes the file once, by replace_file (platform/atomic_save.h) over a trusted link's
+  // target, so the link stays a link. Leftovers of earlier saves are removed first, and
+  // nothing is written when nothing changed. Empty on success, else why the file was not
+  // written: it could not be read (the causes of platform/safe_read.h; EILSEQ for a name
+  // with no file system form, ENOENT for an empty one), it changed under us (EAGAIN), it
+  // (for a new file, its folder) is not writable, or the save failed.
+  std::error_code save();
 
  private:
   enum class State { Absent, Loaded, Unusable };
-  struct Line {
-    std::string_view content;
-    std::string_view eol;  // "\r\n", "\n", "\r", or empty for a last line without line end
-  };
+  using Line = TextLine;
   // A section header and the lines up to the next one; the first block has no header.
   // Its text is kept when it is small, else read again when it is asked for.
   struct Block {
@@ -71,7 +74,7 @@ class Profile {
   };
   static constexpr std::size_t kKeptBlock = std::size_t{1} << 18;
 
-  bool parse();
+  std::error_code parse();
   std::optional<std::string_view> lookup(std::string_view section, std::string_view key) const;
   std::size_t find(std::string_view section) const;
   bool hold(const Block& block) const;
@@ -80,29 +83,20 @@ class Profile {
   std::vector<Line>* split(Block& block);
   std::string_view keep(std::string s);
   void end_last_line();
-  template <class Sink>
-  void emit(Sink& sink) const;
-  bool replace(mode_t mode, const struct stat* old);
+  void emit(SaveWriter& out) const;
 
   State state_ = State::Unusable;
-  std::string target_;  // the file system's name of the file a save replaces
-  int fd_ = -1;         // the file read, for blocks not kept
+  std::error_code error_;  // why the file is unusable
+  std::string target_;     // the file system's name of the file a save replaces
+  int fd_ = -1;            // the file read, for blocks not kept
   struct stat st_ {};
   std::deque<Block> blocks_;       // a deque: lines point into the blocks' texts
   std::deque<std::string> added_;  // names, new and rewritten lines
   std::string_view eol_ = "\r\n";  // the file's line end, for new lines
   bool ends_with_line_end_ = true;
   bool dirty_ = false;
-  mutable bool broken_ = false;  // the file changed under us: no save
+  mutable std::error_code broken_;  // a block could not be read again (the file changed under us): no save
 };
-
-// The value of key in section of the file at path, or def (see Profile::get).
-std::string get_private_profile_string(std::string_view section, std::string_view key, std::string_view def,
-                                       std::string_view path, std::size_t buffer_size = 1024);
-
-// Sets one key of the file at path and saves it (see Profile::set and Profile::save).
-bool write_private_profile_string(std::string_view section, std::string_view key, std::string_view value,
-                                  std::string_view path);
 
 // The text to write so that get returns value unchanged: in one pair of double quotes
 // when it begins or ends with a blank or a quote, which a read would strip; else as is.

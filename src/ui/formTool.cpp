@@ -4,6 +4,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <utility>
+#include <variant>
 
 #include "base/convert.h"
 #include "base/cp932.h"
@@ -25,117 +27,142 @@ TToolForm* ToolForm = nullptr;
 
 namespace {
 
-QPushButton* button(QWidget* parent, const char* caption) {
-  auto* b = new QPushButton(qstr(sj(caption)), parent);
-  b->setAutoDefault(true);
-  return b;
-}
+// A label whose mnemonic focuses the control, or with none is only drawn.
+struct Label {
+  QLabel** label;
+  QLineEdit** focus = nullptr;
+};
+// An explanation that wraps within its width.
+struct Note {
+  QLabel** label;
+};
+// Spin buttons that step the number in their edit.
+struct Spin {
+  gui::UpDown** up_down;
+  QLineEdit** edit;
+  std::int32_t min, max;
+};
 
-QLineEdit* edit(QWidget* parent, const char* design_text, const char* hint) {
-  auto* e = new QLineEdit(qstr(sj(design_text)), parent);
-  if (hint) e->setToolTip(qstr(sj(hint)));
-  return e;
-}
+// Which control a row makes, named by the member that receives it: by address, because
+// the rows are written before any control exists.
+using Control = std::variant<QPushButton**, QCheckBox**, QLineEdit**, QLabel**, gui::GroupBox**, gui::DatePicker**,
+                             Label, Note, Spin>;
 
-QCheckBox* check(QWidget* parent, const char* caption, const char* hint) {
-  auto* c = new QCheckBox(qstr(sj(caption)), parent);
-  if (hint) c->setToolTip(qstr(sj(hint)));
-  return c;
-}
+struct Row {
+  Control control;
+  gui::GroupBox** group;  // where it sits; nullptr: on the dialog itself
+  int left, top, width, height;
+  const char* caption = nullptr;  // an edit's design-time text
+};
 
-QLabel* wrapped_label(QWidget* parent, const char* caption) {
-  auto* l = new QLabel(qstr(sj(caption)), parent);
-  l->setWordWrap(true);
-  l->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-  return l;
-}
+// Makes the control of one row, stores it in its member and gives it back.
+struct Make {
+  QWidget* parent;
+  const char* caption;
+
+  QWidget* operator()(QPushButton** b) const {
+    *b = new QPushButton(text(), parent);
+    (*b)->setAutoDefault(true);
+    return *b;
+  }
+  QWidget* operator()(QCheckBox** c) const { return *c = new QCheckBox(text(), parent); }
+  QWidget* operator()(QLineEdit** e) const { return *e = new QLineEdit(text(), parent); }
+  QWidget* operator()(QLabel** l) const { return *l = new QLabel(text(), parent); }
+  QWidget* operator()(gui::GroupBox** g) const { return *g = new gui::GroupBox(parent, sj(caption)); }
+  QWidget* operator()(gui::DatePicker** d) const {
+    *d = new gui::DatePicker(parent);
+    (*d)->set_range(TMemorialDate::kFirstDay, TMemorialDate::kLastDay);
+    (*d)->SetDate(36281);  // 1 May 1999
+    return *d;
+  }
+  QWidget* operator()(const Label& l) const {
+    return *l.label = gui::mnemonic_label(parent, sj(caption), l.focus ? *l.focus : nullptr);
+  }
+  QWidget* operator()(const Note& n) const {
+    *n.label = new QLabel(text(), parent);
+    (*n.label)->setWordWrap(true);
+    (*n.label)->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    return *n.label;
+  }
+  QWidget* operator()(const Spin& s) const { return *s.up_down = new gui::UpDown(parent, *s.edit, s.min, s.max); }
+
+  QString text() const { return qstr(sj(caption)); }
+};
+
+constexpr const char* kLabelTextNote =
+    "上のﾃｷｽﾄがｶｳﾝﾀｰの当日まで、および、当日後のﾒｯｾｰｼﾞにそのままなります。"
+    "「%d」としたところが、残り日数と置換されます。";
+constexpr const char* kReachMessageNote =
+    "当日になった時に表示する、ﾒｯｾｰｼﾞを指定します。ここには、上の「%d」指定は使えません。";
 
 }  // namespace
 
 TToolForm::TToolForm(QWidget* owner) : gui::Dialog(owner, sj("ｵﾌﾟｼｮﾝ設定"), 506, 406) {
   setObjectName(QStringLiteral("ToolForm"));
 
-  btnOK = button(this, "OK");
+  // The design at 96 dpi, in the order the controls are made, which is the order they stack in.
+  gui::GroupBox** const dialog = nullptr;
+  // clang-format off
+  const Row design[] = {
+    // control                                 in            left top width height caption
+    {&btnOK,                                   dialog,       416,   8,  81,  25, "OK"},
+    {&btnCancel,                               dialog,       416,  40,  81,  25, "ｷｬﾝｾﾙ"},
+    {&btnAbout,                                dialog,       416, 368,  81,  25, "情報(&A)..."},
+    {&FontOptionLabel,                         dialog,       408, 144,  83,  12, "FontOptionLabel"},
+    {&ImageOption,                             dialog,         8,  64, 393,  97, "ｲﾒｰｼﾞ設定(&I)"},
+    {&LabelOption,                             dialog,         8, 240, 393, 153, "ﾒｯｾｰｼﾞ設定(&L)"},
+    {&Options,                                 dialog,         8,   8, 393,  49, "設定(&O)"},
+    {&TimerOption,                             dialog,         8, 168, 393,  65, "ﾀｲﾏｰ設定(&T)"},
+    // The date.
+    {&MemorialDate,                            &Options,      72,  16, 177,  20},
+    {Label{&labelMemorialDate},                &Options,       8,  20,  51,  12, "指定日(&X)"},
+    {&checkRealtime,                           &Options,     264,  18, 113,  17, "ﾘｱﾙﾀｲﾑ監視する。"},
+    // The picture.
+    {&ImageFolder,                             &ImageOption,  56,  18, 241,  20, "ImageFolder"},
+    {Label{&labelImageFolder, &ImageFolder},   &ImageOption,   8,  22,  46,  12, "ﾌｫﾙﾀﾞ(&D)"},
+    {&btnBrowse,                               &ImageOption, 304,  16,  81,  25, "参照..."},
+    {&checkRandomFile,                         &ImageOption,  56,  72, 225,  17, "ﾌｫﾙﾀﾞ内の画像ﾌｧｲﾙを自分で指定する。"},
+    {&ImageFileName,                           &ImageOption,  56,  50, 241,  20, "ImageFileName"},
+    {Label{&labelFileName, &ImageFileName},    &ImageOption,   8,  54,  43,  12, "ﾌｧｲﾙ(&F)"},
+    {&btnFile,                                 &ImageOption, 304,  48,  81,  25, "ﾌｧｲﾙ指定..."},
+    // The automatic change.
+    {Label{&labelTimerInterval},               &TimerOption,   8,  20,  35,  12, "間隔(&I)"},
+    {&checkTimer,                              &TimerOption,  64,  40, 129,  17, "ﾀｲﾏｰを有効にする。"},
+    {&TimerInterval,                           &TimerOption,  64,  16, 137,  20, "0"},
+    {Spin{&UpDown, &TimerInterval, 0, 13000},  &TimerOption, 201,  16,  15,  20},
+    // The message.
+    {&LabelText,                               &LabelOption,  64,  16, 321,  20, "LabelText"},
+    {Label{&labelLabelText, &LabelText},       &LabelOption,   8,  20,  46,  12, "ﾃｷｽﾄ(&M)"},
+    {&PastMessage,                             &LabelOption,  64,  40, 321,  20, "PastMessage"},
+    {Label{&labelPastMessage},                 &LabelOption,   8,  44,  51,  12, "経過後(&P)"},
+    {Note{&lableLabelTextExamine},             &LabelOption,  64,  64, 321,  25, kLabelTextNote},
+    {&ReachMessage,                            &LabelOption,  64,  96, 321,  20, "ReachMessage"},
+    {Label{&labelReachMessage, &ReachMessage}, &LabelOption,   8, 100,  40,  12, "当日(&R)"},
+    {Note{&labelReachMessageExamine},          &LabelOption,  64, 120, 233,  25, kReachMessageNote},
+    {&btnFont,                                 &LabelOption, 304, 120,  81,  25, "ﾌｫﾝﾄ設定..."},
+  };
+  // clang-format on
+  for (const Row& r : design) {
+    QWidget* const parent = r.group ? static_cast<QWidget*>(*r.group) : this;
+    place(std::visit(Make{parent, r.caption}, r.control), r.left, r.top, r.width, r.height);
+  }
   btnOK->setDefault(true);
-  btnCancel = button(this, "ｷｬﾝｾﾙ");
-  btnAbout = button(this, "情報(&A)...");
-  FontOptionLabel = new QLabel(QStringLiteral("FontOptionLabel"), this);
   FontOptionLabel->setVisible(false);
-  ImageOption = new gui::GroupBox(this, sj("ｲﾒｰｼﾞ設定(&I)"));
-  LabelOption = new gui::GroupBox(this, sj("ﾒｯｾｰｼﾞ設定(&L)"));
-  Options = new gui::GroupBox(this, sj("設定(&O)"));
-  TimerOption = new gui::GroupBox(this, sj("ﾀｲﾏｰ設定(&T)"));
-  place(btnOK, 416, 8, 81, 25);
-  place(btnCancel, 416, 40, 81, 25);
-  place(btnAbout, 416, 368, 81, 25);
-  place(FontOptionLabel, 408, 144, 83, 12);
-  place(ImageOption, 8, 64, 393, 97);
-  place(LabelOption, 8, 240, 393, 153);
-  place(Options, 8, 8, 393, 49);
-  place(TimerOption, 8, 168, 393, 65);
-
-  // The date.
-  MemorialDate = new gui::DatePicker(Options);
-  MemorialDate->set_range(TMemorialDate::kFirstDay, TMemorialDate::kLastDay);
-  MemorialDate->SetDate(36281);  // 1 May 1999
-  MemorialDate->setToolTip(qstr(sj("ｶｳﾝﾄ用の日付の指定")));
-  labelMemorialDate = gui::mnemonic_label(Options, sj("指定日(&X)"), nullptr);
-  checkRealtime = check(Options, "ﾘｱﾙﾀｲﾑ監視する。", "常に日付が変わったかどうかを監視");
-  place(labelMemorialDate, 8, 20, 51, 12);
-  place(MemorialDate, 72, 16, 177, 20);
-  place(checkRealtime, 264, 18, 113, 17);
-
-  // The picture.
-  ImageFolder = edit(ImageOption, "ImageFolder", "画像ﾌｫﾙﾀﾞを指定");
-  labelImageFolder = gui::mnemonic_label(ImageOption, sj("ﾌｫﾙﾀﾞ(&D)"), ImageFolder);
-  btnBrowse = button(ImageOption, "参照...");
-  checkRandomFile = check(ImageOption, "ﾌｫﾙﾀﾞ内の画像ﾌｧｲﾙを自分で指定する。", nullptr);
-  ImageFileName = edit(ImageOption, "ImageFileName", "画像ﾌｧｲﾙを指定");
-  labelFileName = gui::mnemonic_label(ImageOption, sj("ﾌｧｲﾙ(&F)"), ImageFileName);
-  btnFile = button(ImageOption, "ﾌｧｲﾙ指定...");
-  place(labelImageFolder, 8, 22, 46, 12);
-  place(ImageFolder, 56, 18, 241, 20);
-  place(btnBrowse, 304, 16, 81, 25);
-  place(checkRandomFile, 56, 72, 225, 17);
-  place(labelFileName, 8, 54, 43, 12);
-  place(ImageFileName, 56, 50, 241, 20);
-  place(btnFile, 304, 48, 81, 25);
   labelFileName->setEnabled(false);
   ImageFileName->setEnabled(false);
   btnFile->setEnabled(false);
 
-  // The automatic change.
-  labelTimerInterval = gui::mnemonic_label(TimerOption, sj("間隔(&I)"), nullptr);
-  checkTimer = check(TimerOption, "ﾀｲﾏｰを有効にする。", nullptr);
-  TimerInterval = edit(TimerOption, "0", nullptr);
-  UpDown = new gui::UpDown(TimerOption, TimerInterval, 0, 13000);
-  place(labelTimerInterval, 8, 20, 35, 12);
-  place(checkTimer, 64, 40, 129, 17);
-  place(TimerInterval, 64, 16, 137, 20);
-  place(UpDown, 201, 16, 15, 20);
-
-  // The message.
-  LabelText = edit(LabelOption, "LabelText", "ﾒｯｾｰｼﾞのﾃｷｽﾄを指定");
-  labelLabelText = gui::mnemonic_label(LabelOption, sj("ﾃｷｽﾄ(&M)"), LabelText);
-  PastMessage = edit(LabelOption, "PastMessage", "経過後のﾒｯｾｰｼﾞを指定");
-  labelPastMessage = gui::mnemonic_label(LabelOption, sj("経過後(&P)"), nullptr);
-  lableLabelTextExamine = wrapped_label(LabelOption,
-                                        "上のﾃｷｽﾄがｶｳﾝﾀｰの当日まで、および、当日後のﾒｯｾｰｼﾞにそのままなります。"
-                                        "「%d」としたところが、残り日数と置換されます。");
-  ReachMessage = edit(LabelOption, "ReachMessage", "当日におけるﾒｯｾｰｼﾞのﾃｷｽﾄを指定");
-  labelReachMessage = gui::mnemonic_label(LabelOption, sj("当日(&R)"), ReachMessage);
-  labelReachMessageExamine = wrapped_label(
-      LabelOption, "当日になった時に表示する、ﾒｯｾｰｼﾞを指定します。ここには、上の「%d」指定は使えません。");
-  btnFont = button(LabelOption, "ﾌｫﾝﾄ設定...");
-  place(labelLabelText, 8, 20, 46, 12);
-  place(LabelText, 64, 16, 321, 20);
-  place(labelPastMessage, 8, 44, 51, 12);
-  place(PastMessage, 64, 40, 321, 20);
-  place(lableLabelTextExamine, 64, 64, 321, 25);
-  place(labelReachMessage, 8, 100, 40, 12);
-  place(ReachMessage, 64, 96, 321, 20);
-  place(labelReachMessageExamine, 64, 120, 233, 25);
-  place(btnFont, 304, 120, 81, 25);
+  // What the mouse pointer shows over a control.
+  const std::pair<QWidget*, const char*> hints[] = {
+      {MemorialDate, "ｶｳﾝﾄ用の日付の指定"},
+      {checkRealtime, "常に日付が変わったかどうかを監視"},
+      {ImageFolder, "画像ﾌｫﾙﾀﾞを指定"},
+      {ImageFileName, "画像ﾌｧｲﾙを指定"},
+      {LabelText, "ﾒｯｾｰｼﾞのﾃｷｽﾄを指定"},
+      {PastMessage, "経過後のﾒｯｾｰｼﾞを指定"},
+      {ReachMessage, "当日におけるﾒｯｾｰｼﾞのﾃｷｽﾄを指定"},
+  };
+  for (const auto& [control, hint] : hints) control->setToolTip(qstr(sj(hint)));
 
   // Captions take the room their text needs in the font actually installed: labels
   // and check boxes size to their text, wrapped texts grow downwards.

@@ -7,6 +7,7 @@
 
 #include "base/cp932.h"
 #include "base/error.h"
+#include "support/test_support.h"
 
 TEST(IntegerSyntax, Table) {
   struct Case {
@@ -45,12 +46,7 @@ TEST(IntegerSyntax, Table) {
 }
 
 TEST(IntegerSyntax, StrictRaisesWithTheText) {
-  try {
-    base::str_to_int("1,000");
-    FAIL();
-  } catch (const base::Error& e) {
-    EXPECT_EQ(e.message(), base::sj("'1,000' は整数ではありません"));
-  }
+  EXPECT_ERROR(base::str_to_int("1,000"), base::sj("'1,000' は整数ではありません"));
 }
 
 TEST(IntegerRule, SettingsFileTable) {
@@ -87,14 +83,8 @@ TEST(NumberRule, RejectedTexts) {
       {"", '.'},    {"abc", '.'}, {"36281.5", ','}, {"1e", '.'},   {"e5", '.'},
       {"1 2", '.'}, {"--1", '.'}, {"1e999", '.'},   {"0x10", '.'}, {"12pt", '.'},
   };
-  for (const auto& c : cases) {
-    try {
-      base::str_to_float(c.text, c.sep);
-      ADD_FAILURE() << "accepted " << c.text;
-    } catch (const base::Error& e) {
-      EXPECT_EQ(e.message(), base::fill(base::sj("'%s' は浮動小数点数ではありません"), c.text));
-    }
-  }
+  for (const auto& c : cases)
+    EXPECT_ERROR(base::str_to_float(c.text, c.sep), base::fill(base::sj("'%s' は浮動小数点数ではありません"), c.text));
 }
 
 TEST(GeneralFormat, Table) {

@@ -4,6 +4,7 @@
 
 #include "base/cp932.h"
 #include "base/error.h"
+#include "support/test_support.h"
 
 TEST(FormatCount, Table) {
   struct Case {
@@ -89,12 +90,6 @@ TEST(FormatCount, ErrorsQuoteTheSpecifier) {
       {"%1:s", missing, "%1:s"},
       {"%0:d%99999999999:d", missing, "%99999999999:d"},
   };
-  for (const auto& c : cases) {
-    try {
-      base::format_count(c.fmt, 26);
-      ADD_FAILURE() << "no error for " << base::to_utf8_lossy(c.fmt);
-    } catch (const base::Error& e) {
-      EXPECT_EQ(e.message(), base::fill(c.pattern, c.quote)) << base::to_utf8_lossy(c.fmt);
-    }
-  }
+  for (const auto& c : cases)
+    EXPECT_ERROR(base::format_count(c.fmt, 26), base::fill(c.pattern, c.quote)) << base::to_utf8_lossy(c.fmt);
 }

@@ -227,12 +227,7 @@ TEST_F(Settings, AnUnreadableDateFailsBeforeTheOtherKeys) {
     const std::string before = read_file(ini());
     TMainForm fresh;
     testing_support::HolderScope uses_fresh(fresh);
-    try {
-      LoadSettings();
-      ADD_FAILURE() << "accepted " << c.value;
-    } catch (const base::Error& e) {
-      EXPECT_EQ(e.message(), c.message);
-    }
+    EXPECT_ERROR(LoadSettings(), c.message) << c.value;
     EXPECT_FALSE(fresh.RealtimeWatch);
     EXPECT_EQ(fresh.MemorialDate.Date(), TMemorialDate::kLayoutDate);
     EXPECT_EQ(read_file(ini()), before);
@@ -251,12 +246,7 @@ TEST_F(Settings, DateUnderACommaSeparator) {
 TEST_F(Settings, AFailedWriteNamesTheFile) {
   // A folder where the file should be: no write can replace it, even as root.
   std::filesystem::create_directory(ini());
-  try {
-    SaveSettings();
-    FAIL();
-  } catch (const base::Error& e) {
-    EXPECT_EQ(e.message(), ini() + sj(" に書き込めません"));
-  }
+  EXPECT_ERROR(SaveSettings(), ini() + sj(" に書き込めません"));
 }
 
 TEST_F(Settings, TextsWithBlanksOrQuotesAtTheirEndsComeBackUnchanged) {
@@ -309,12 +299,7 @@ TEST_F(Settings, OnlyTrustedLinksAreReadAndWritten) {
       SaveSettings();
       EXPECT_NE(read_file(target).find(sj("左=5\r\n")), std::string::npos);
     } else {
-      try {
-        SaveSettings();
-        ADD_FAILURE() << "wrote through the link";
-      } catch (const base::Error& e) {
-        EXPECT_EQ(e.message(), GetIniFileName() + sj(" に書き込めません"));
-      }
+      EXPECT_ERROR(SaveSettings(), GetIniFileName() + sj(" に書き込めません"));
       EXPECT_EQ(read_file(target), sj("[ウィンドウ]\r\n左=77\r\n"));
     }
     struct stat st {};

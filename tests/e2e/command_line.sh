@@ -4,11 +4,8 @@
 # starts the program as before (here: finds the running instance, which takes it as a
 # dropped file and warns that it is no picture, and ends).
 set -euo pipefail
-exe=$1
-root=$(cd "$(dirname "$0")/../.." && pwd)
-source "$root/tests/e2e/harness.bash"
+source "$(dirname "$0")/harness.bash" && e2e_setup "$1"
 
-e2e_setup "$exe"
 app="$work/app/pomurika"
 
 # expect <display> <argument> <exit status> <stdout pattern>

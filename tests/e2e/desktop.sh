@@ -5,11 +5,7 @@
 # leaves nothing unpainted; SIGTERM during a long decoding ends it at once, with the
 # save; Qt acts on none of its own options; without a display it says so and fails.
 set -euo pipefail
-exe=$1
-root=$(cd "$(dirname "$0")/../.." && pwd)
-source "$root/tests/e2e/harness.bash"
-
-e2e_setup "$exe"
+source "$(dirname "$0")/harness.bash" && e2e_setup "$1"
 
 # --- no display at all: one line, a failing status, no core dump ---
 status=0

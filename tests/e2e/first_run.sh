@@ -3,11 +3,7 @@
 # writes the settings file with every default; a second start touches nothing; SIGTERM
 # saves once and ends.
 set -euo pipefail
-exe=$1
-root=$(cd "$(dirname "$0")/../.." && pwd)
-source "$root/tests/e2e/harness.bash"
-
-e2e_setup "$exe"
+source "$(dirname "$0")/harness.bash" && e2e_setup "$1"
 
 # --- first run, ended by the exit command ---
 start_program

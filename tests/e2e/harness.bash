@@ -1,8 +1,13 @@
 # The end-to-end harness, sourced by the scripts beside it and by the benchmarks that run
 # the real program: a private work folder, Xvfb, and readers of the window and the
-# settings file.
+# settings file. Each end-to-end script, given the program's path, begins with
+#   set -euo pipefail
+#   source "$(dirname "$0")/harness.bash" && e2e_setup "$1"
+
+# The repository, for the scripts' own helpers.
+root=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
 # shellcheck source=scripts/xvfb.sh
-source "$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)/scripts/xvfb.sh"
+source "$root/scripts/xvfb.sh"
 
 # A private work folder $work with the program copied to $work/app/pomurika, a private
 # runtime folder for Qt, and Xvfb; all removed at the end. The program allows one

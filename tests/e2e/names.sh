@@ -4,11 +4,7 @@
 # picture so that the next start shows it again. The executable replaced while it runs
 # keeps its settings file; a start without XDG_RUNTIME_DIR finds the running instance.
 set -euo pipefail
-exe=$1
-root=$(cd "$(dirname "$0")/../.." && pwd)
-source "$root/tests/e2e/harness.bash"
-
-e2e_setup "$exe"
+source "$(dirname "$0")/harness.bash" && e2e_setup "$1"
 
 # The program moves to a folder so named; $work/app leads there, so the harness's
 # readers still find the settings file.

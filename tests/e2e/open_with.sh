@@ -4,12 +4,9 @@
 # keeps running; the second start always ends at once with status 0. Behind the options
 # dialog the file is not taken. The exit command saves the last picture handed over.
 set -euo pipefail
-exe=$1
-root=$(cd "$(dirname "$0")/../.." && pwd)
-source "$root/tests/e2e/harness.bash"
+source "$(dirname "$0")/harness.bash" && e2e_setup "$1"
 source "$root/scripts/bytes.sh"
 
-e2e_setup "$exe"
 mkdir "$work/pics" "$work/elsewhere"
 convert -size 300x200 xc:'#336699' "BMP3:$work/pics/a.bmp"
 convert -size 120x90 xc:'#996633' "BMP3:$work/pics/b.bmp"

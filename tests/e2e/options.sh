@@ -3,9 +3,7 @@
 # message text changed and confirmed with Enter; the picture window then shows the new
 # message and nothing else changes on it, and the exit command saves the new text.
 set -euo pipefail
-exe=$1
-root=$(cd "$(dirname "$0")/../.." && pwd)
-source "$root/tests/e2e/harness.bash"
+source "$(dirname "$0")/harness.bash" && e2e_setup "$1"
 
 # Prints the id of the program's visible window whose title matches $1, within 5 s.
 wait_for_title() {
@@ -31,7 +29,6 @@ open_options() {
   sleep 0.3
 }
 
-e2e_setup "$exe"
 mkdir "$work/pics"
 convert -size 300x200 xc:'#336699' "BMP3:$work/pics/a.bmp"
 day=$(($(today_date_value) + 10))

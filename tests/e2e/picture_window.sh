@@ -4,11 +4,8 @@
 # move the window and the message and the exit command saves them; a picture that
 # breaks brings the failure report while the window keeps its picture.
 set -euo pipefail
-exe=$1
-root=$(cd "$(dirname "$0")/../.." && pwd)
-source "$root/tests/e2e/harness.bash"
+source "$(dirname "$0")/harness.bash" && e2e_setup "$1"
 
-e2e_setup "$exe"
 mkdir "$work/pics"
 convert -size 300x200 xc:'#336699' "BMP3:$work/pics/a.bmp"
 convert -size 200x150 xc:'#996633' -quality 90 "$work/pics/b.jpg"

@@ -3,11 +3,8 @@
 # its top-left corner on the screen, and the exit command saves that place. The picture is a photo
 # stored sideways with an orientation tag, so the window takes its upright size.
 set -euo pipefail
-exe=$1
-root=$(cd "$(dirname "$0")/../.." && pwd)
-source "$root/tests/e2e/harness.bash"
+source "$(dirname "$0")/harness.bash" && e2e_setup "$1"
 
-e2e_setup "$exe"
 mkdir "$work/pics"
 convert -size 200x150 xc:'#336699' -quality 90 "$work/plain.jpg"
 # Stored sideways, tagged with orientation 6.

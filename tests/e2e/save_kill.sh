@@ -6,12 +6,9 @@
 # that runs to its end leaves no temporary file behind, not even those of killed saves.
 # shellcheck disable=SC2034  # running is read by the exit trap
 set -euo pipefail
-exe=$1
-root=$(cd "$(dirname "$0")/../.." && pwd)
-source "$root/tests/e2e/harness.bash"
+source "$(dirname "$0")/harness.bash" && e2e_setup "$1"
 kills=${KILLS:-100}
 
-e2e_setup "$exe"
 app=$work/app
 convert -size 40x30 xc:'#336699' "BMP3:$app/p.bmp"
 

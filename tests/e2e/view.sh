@@ -7,11 +7,8 @@
 # window manager that starts after the program, and a folder with a broken picture in a
 # slideshow that is reported once.
 set -euo pipefail
-exe=$1
-root=$(cd "$(dirname "$0")/../.." && pwd)
-source "$root/tests/e2e/harness.bash"
+source "$(dirname "$0")/harness.bash" && e2e_setup "$1"
 
-e2e_setup "$exe"
 mkdir "$work/pics"
 convert -size 6000x4000 gradient:'#203040-#c0a080' -quality 85 "$work/pics/wide.jpg"
 convert -size 3000x4000 gradient:'#604020-#20a0c0' -quality 85 "$work/pics/tall.jpg"

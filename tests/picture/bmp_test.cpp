@@ -4,8 +4,8 @@
 #include <vector>
 
 #include "base/cp932.h"
-#include "picture/picture.h"
 #include "fit_check.h"
+#include "picture/picture.h"
 #include "support/pictures.h"
 #include "support/test_support.h"
 
@@ -282,12 +282,7 @@ class BrokenBmp : public testing::TestWithParam<Broken> {};
 TEST_P(BrokenBmp, FailsWithItsMessage) {
   const Broken& c = GetParam();
   const std::string want = base::sj(c.message == kInvalid ? "ﾋﾞｯﾄﾏｯﾌﾟｲﾒｰｼﾞが不正です" : "ｽﾄﾘｰﾑからの読み込みｴﾗｰ");
-  try {
-    picture::Picture::FromBytes(c.file, "bmp", c.max_pixels);
-    FAIL() << "decoded";
-  } catch (const base::Error& e) {
-    EXPECT_EQ(e.message(), want);
-  }
+  EXPECT_ERROR(picture::Picture::FromBytes(c.file, "bmp", c.max_pixels), want);
 }
 
 INSTANTIATE_TEST_SUITE_P(Bmp, BrokenBmp, testing::ValuesIn(broken()),

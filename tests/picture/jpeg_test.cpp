@@ -11,8 +11,8 @@
 // clang-format on
 
 #include "base/cp932.h"
-#include "picture/picture.h"
 #include "fit_check.h"
+#include "picture/picture.h"
 #include "support/pictures.h"
 #include "support/test_support.h"
 
@@ -183,12 +183,7 @@ TEST(JpegFailure, DataRejectedMidwayReportsEndWithZeroAndStaysFailed) {
     EXPECT_EQ(pic->Width(), fit.width ? fit.width : 64);
     Recorder r;
     r.step = 600;
-    try {
-      pic->Decode(r.progress(), r.clock());
-      FAIL() << "decoded";
-    } catch (const base::Error& e) {
-      EXPECT_EQ(e.message(), jpeg_error(JERR_BAD_LENGTH));
-    }
+    EXPECT_ERROR(pic->Decode(r.progress(), r.clock()), jpeg_error(JERR_BAD_LENGTH));
     ASSERT_GE(r.reports.size(), 2u);
     EXPECT_EQ(r.reports.front().stage, Stage::Starting);
     EXPECT_EQ(r.reports.back().stage, Stage::Ending);
@@ -254,12 +249,7 @@ class JpegHeader : public testing::TestWithParam<Rejected> {};
 
 TEST_P(JpegHeader, RejectedAtLoadWithLibjpegNumber) {
   const Rejected& c = GetParam();
-  try {
-    Picture::FromBytes(c.file, "jpeg", c.max_pixels);
-    FAIL() << "loaded";
-  } catch (const base::Error& e) {
-    EXPECT_EQ(e.message(), jpeg_error(c.code));
-  }
+  EXPECT_ERROR(Picture::FromBytes(c.file, "jpeg", c.max_pixels), jpeg_error(c.code));
 }
 
 INSTANTIATE_TEST_SUITE_P(Jpeg, JpegHeader, testing::ValuesIn(rejected()),

@@ -11,6 +11,7 @@
 #include "base/cp932.h"
 #include "picture/picture.h"
 #include "support/pictures.h"
+#include "support/test_support.h"
 
 namespace {
 
@@ -29,15 +30,6 @@ class ReportedMemory {
  private:
   picture::MemoryReading previous_;
 };
-
-std::string load_error(const std::string& file, const char* ext) {
-  try {
-    picture::Picture::FromBytes(file, ext);
-  } catch (const base::Error& e) {
-    return e.message();
-  }
-  return "loaded";
-}
 
 std::string bmp24(std::int32_t w, std::int32_t h) {
   fixtures::Bmp b{.width = w, .height = h, .bpp = 24};
@@ -94,7 +86,10 @@ class PictureLimits : public testing::TestWithParam<Case> {};
 TEST_P(PictureLimits, RefusedBeforeAllocatingWithTheDecodersMessage) {
   const Case& c = GetParam();
   ReportedMemory memory(c.memory);
-  EXPECT_EQ(load_error(c.file, c.ext), c.loads ? "loaded" : refused(c.ext));
+  if (c.loads)
+    EXPECT_NO_THROW(picture::Picture::FromBytes(c.file, c.ext));
+  else
+    EXPECT_ERROR(picture::Picture::FromBytes(c.file, c.ext), refused(c.ext));
 }
 
 INSTANTIATE_TEST_SUITE_P(Picture, PictureLimits, testing::ValuesIn(cases()),
@@ -139,15 +134,12 @@ TEST(PictureLimits, FittedPictureNeedsMemoryForItsShownSizeOnly) {
   ReportedMemory memory(std::uint64_t{4} << 20);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    std::unique_ptr<picture::Picture> pic;
-    try {
-      pic = picture::Picture::FromBytes(c.file, c.ext, picture::kMaxPixels, c.fit);
-    } catch (const base::Error& e) {
-      EXPECT_FALSE(c.loads);
-      EXPECT_EQ(e.message(), refused(c.ext));
+    if (!c.loads) {
+      EXPECT_ERROR(picture::Picture::FromBytes(c.file, c.ext, picture::kMaxPixels, c.fit), refused(c.ext));
       continue;
     }
-    ASSERT_TRUE(c.loads);
+    std::unique_ptr<picture::Picture> pic;
+    ASSERT_NO_THROW(pic = picture::Picture::FromBytes(c.file, c.ext, picture::kMaxPixels, c.fit));
     const picture::Pixels& px = pic->Decode(nullptr);  // the memory is checked again
     EXPECT_EQ(px.width, pic->Width());
     EXPECT_EQ(px.height, pic->Height());

@@ -20,15 +20,6 @@ std::string tiny_bmp() {
   return fixtures::make_bmp({.width = 2, .height = 1, .bpp = 24, .rows = {fixtures::bytes({1, 2, 3, 4, 5, 6})}});
 }
 
-std::string load_error(const std::string& path) {
-  try {
-    Picture::Load(path);
-  } catch (const base::Error& e) {
-    return e.message();
-  }
-  return "loaded";
-}
-
 std::string no_format(const std::string& ext) {
   return base::fill(base::sj("拡張子 .%s の画像形式は処理できません"), ext);
 }
@@ -49,7 +40,7 @@ TEST(PictureLoad, ExtensionOfTheFilesOwnNameChoosesTheDecoder) {
       {"a.jpeg", cannot_open(dir.file("a.jpeg"))},
       {"a.Bmp", cannot_open(dir.file("a.Bmp"))},
   };
-  for (const Case& c : cases) EXPECT_EQ(load_error(dir.file(c.name)), c.want) << c.name;
+  for (const Case& c : cases) EXPECT_ERROR(Picture::Load(dir.file(c.name)), c.want) << c.name;
 }
 
 TEST(PictureLoad, WhatIsNoReadableFileCannotBeOpened) {
@@ -58,7 +49,7 @@ TEST(PictureLoad, WhatIsNoReadableFileCannotBeOpened) {
   ASSERT_EQ(mkfifo(dir.file("pipe.jpg").c_str(), 0600), 0);
   const std::string not_cp932 = dir.file("\x81.bmp");  // a lead byte without its second byte
   for (const std::string& path : {dir.file("missing.bmp"), dir.file("folder.bmp"), dir.file("pipe.jpg"), not_cp932})
-    EXPECT_EQ(load_error(path), cannot_open(path));
+    EXPECT_ERROR(Picture::Load(path), cannot_open(path));
 }
 
 TEST(PictureLoad, BmpIsDecodedAtLoadUnderAJapaneseName) {
@@ -158,8 +149,8 @@ TEST(PictureLoad, BrokenFileRaisesTheDecodersMessage) {
   TempDir dir;
   testing_support::write_file(dir.file("empty.bmp"), "");
   testing_support::write_file(dir.file("empty.jpg"), "");
-  EXPECT_EQ(load_error(dir.file("empty.bmp")), base::sj("ｽﾄﾘｰﾑからの読み込みｴﾗｰ"));
-  EXPECT_EQ(load_error(dir.file("empty.jpg")), base::sj("JPEG ｴﾗｰ #42"));
+  EXPECT_ERROR(Picture::Load(dir.file("empty.bmp")), base::sj("ｽﾄﾘｰﾑからの読み込みｴﾗｰ"));
+  EXPECT_ERROR(Picture::Load(dir.file("empty.jpg")), base::sj("JPEG ｴﾗｰ #42"));
 }
 
 }  // namespace

@@ -1,15 +1,19 @@
 #include "platform/paths.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <climits>
 #include <cstdlib>
+#include <filesystem>
+#include <functional>
 #include <string>
 #include <tuple>
 
 #include "base/cp932.h"
-#include "platform/profile.h"
+#include "support/private_profile.h"
 #include "support/test_support.h"
 
 using testing_support::read_file;
@@ -32,8 +36,8 @@ TEST(NamesInTheSettingsFile, ComeBackUnchanged) {
   const std::string ini = dir.file("pomurika.INI");
   for (const std::string& name : names) {
     const std::string stored = platform::system_name(name);
-    ASSERT_TRUE(platform::write_private_profile_string(kSection, kKey, stored, ini)) << name;
-    const std::string back = platform::get_private_profile_string(kSection, kKey, "", ini);
+    ASSERT_TRUE(testing_support::write_private_profile_string(kSection, kKey, stored, ini)) << name;
+    const std::string back = testing_support::get_private_profile_string(kSection, kKey, "", ini);
     EXPECT_EQ(back, stored) << name;
     EXPECT_EQ(platform::fs_name(back), name);
     const std::string file = read_file(ini);
@@ -49,8 +53,8 @@ TEST(NamesInTheSettingsFile, LongValueOfEscapesIsCutBetweenCharacters) {
   const std::string bytes(1000, '\xE9');
   const std::string value = platform::system_name(bytes);
   ASSERT_EQ(value.size(), 2000u);
-  ASSERT_TRUE(platform::write_private_profile_string(kSection, kKey, value, ini));
-  const std::string back = platform::get_private_profile_string(kSection, kKey, "", ini);
+  ASSERT_TRUE(testing_support::write_private_profile_string(kSection, kKey, value, ini));
+  const std::string back = testing_support::get_private_profile_string(kSection, kKey, "", ini);
   EXPECT_EQ(back, value.substr(0, 1022));
   EXPECT_EQ(platform::fs_name(back), bytes.substr(0, 511));
 }
@@ -153,4 +157,52 @@ TEST(RuntimeFolder, SameWhateverTheEnvironmentSays) {
     was ? setenv(name, value.c_str(), 1) : unsetenv(name);
   EXPECT_FALSE(without.empty());
   EXPECT_EQ(with, without);
+}
+
+// The current folder as the kernel knows it, also far longer than PATH_MAX; nothing for
+// a folder that is gone.
+TEST(CurrentFolder, IsTheAbsoluteNameOrNothing) {
+  const TempDir dir;
+  const std::string base = std::filesystem::canonical(dir.path());
+  const int back = open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  ASSERT_GE(back, 0);
+  const std::string step(200, 'd');
+  int depth = 0;
+  // Each case goes somewhere and gives the name expected there.
+  const struct {
+    const char* what;
+    std::function<std::string()> go;
+  } cases[] = {
+      {"a folder", [&] { return chdir(base.c_str()) == 0 ? base : "chdir failed"; }},
+      {"deeper than PATH_MAX",
+       [&] {
+         std::string deep = base;
+         if (chdir(base.c_str()) != 0) return std::string("chdir failed");
+         for (; deep.size() <= 2 * PATH_MAX; ++depth) {
+           if (mkdir(step.c_str(), 0700) != 0 || chdir(step.c_str()) != 0) return std::string("mkdir failed");
+           deep += "/" + step;
+         }
+         return deep;
+       }},
+      {"removed",
+       [&] {
+         const std::string gone = base + "/gone";
+         const bool ok = mkdir(gone.c_str(), 0700) == 0 && chdir(gone.c_str()) == 0 && rmdir(gone.c_str()) == 0;
+         return std::string(ok ? "" : "rmdir failed");
+       }},
+  };
+  for (const auto& c : cases) {
+    const std::string expected = c.go();
+    EXPECT_EQ(platform::current_folder(), expected) << c.what;
+    ASSERT_EQ(fchdir(back), 0);
+  }
+  // The deep folders go from the deepest up: no name of them fits a call.
+  ASSERT_EQ(chdir(base.c_str()), 0);
+  for (int i = 0; i < depth; ++i) ASSERT_EQ(chdir(step.c_str()), 0);
+  for (int i = 0; i < depth; ++i) {
+    ASSERT_EQ(chdir(".."), 0);
+    ASSERT_EQ(rmdir(step.c_str()), 0);
+  }
+  ASSERT_EQ(fchdir(back), 0);
+  close(back);
 }

@@ -17,21 +17,23 @@
 #include <random>
 #include <set>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include "base/cp932.h"
+#include "support/private_profile.h"
 #include "support/test_support.h"
 
 namespace {
 
 using namespace std::string_literals;
-using platform::get_private_profile_string;
 using platform::Profile;
 using platform::quote_if_needed;
-using platform::write_private_profile_string;
+using testing_support::get_private_profile_string;
 using testing_support::read_file;
 using testing_support::TempDir;
 using testing_support::write_file;
+using testing_support::write_private_profile_string;
 
 std::string with_line_ends(const std::string& crlf_text, const std::string& eol) {
   std::string out;
@@ -285,7 +287,7 @@ TEST(ProfileObject, ReadOnceSetManyWriteOnce) {
   EXPECT_EQ(profile.get("b", "Y", "DEF"), "3");
   EXPECT_EQ(profile.get("A", "z", "DEF"), "4");
   EXPECT_EQ(read_file(path), "[A]\r\nx=changed meanwhile\r\n");
-  EXPECT_TRUE(profile.save());
+  EXPECT_EQ(profile.save(), std::error_code());
   EXPECT_EQ(read_file(path), "; head\r\n[A]\r\nx=2\r\nz=4\r\n[B]\r\ny=3\r\n");
   EXPECT_EQ(names_in(dir.path()), std::set<std::string>{"settings.ini"});
 }
@@ -305,14 +307,14 @@ TEST(ProfileObject, LargeSectionsAsSmallOnes) {
     EXPECT_EQ(profile.get("After", "b", "DEF"), "2");
     profile.set("Small", "a", "9");
     profile.set("After", "c", "3");
-    ASSERT_TRUE(profile.save());
+    ASSERT_EQ(profile.save(), std::error_code());
   }
   EXPECT_EQ(read_file(path), "[Small]\r\na=9\r\n" + big + "[After]\r\nb=2\r\nc=3\r\n");
   {
     Profile profile(path);
     profile.set("Big", "key0", "changed");
     profile.set("Big", "new", "4");
-    ASSERT_TRUE(profile.save());
+    ASSERT_EQ(profile.save(), std::error_code());
   }
   std::string changed = big;
   changed.replace(changed.find("key0=value0"), 11, "key0=changed");
@@ -587,6 +589,125 @@ TEST(ProfileNotRegular, ReadsAsUnreadableAndIsNotWritten) {
   ASSERT_EQ(stat(dir.file("huge.ini").c_str(), &st), 0);
   EXPECT_EQ(static_cast<std::size_t>(st.st_size), platform::kMaxProfileSize + 1);
   close(sock);
+}
+
+// What Profile::save gives for the file at path with [A] x set, in a child: under an alarm
+// (a read that hangs fails the row), as nobody when asked and root, with meanwhile run
+// between the read and the save. -1 when the child could not tell.
+std::error_code save_cause(const std::string& path, bool as_nobody,
+                           const std::function<void(Profile&, const std::string&)>& meanwhile) {
+  constexpr int kChildFailed = 255;
+  const pid_t pid = fork();
+  if (pid < 0) return {-1, std::generic_category()};
+  if (pid == 0) {
+    alarm(20);
+    constexpr uid_t kNobody = 65534;
+    if (as_nobody && geteuid() == 0 &&
+        (setgroups(0, nullptr) != 0 || setresgid(kNobody, kNobody, kNobody) != 0 ||
+         setresuid(kNobody, kNobody, kNobody) != 0))
+      _exit(kChildFailed);
+    Profile profile(path);
+    profile.set("A", "x", "2");
+    if (meanwhile) meanwhile(profile, path);
+    const int cause = profile.save().value();
+    _exit(cause >= 0 && cause < kChildFailed ? cause : kChildFailed);
+  }
+  int status = 0;
+  if (waitpid(pid, &status, 0) != pid || !WIFEXITED(status) || WEXITSTATUS(status) == kChildFailed)
+    return {-1, std::generic_category()};
+  return {WEXITSTATUS(status), std::generic_category()};
+}
+
+// Each way a save can fail tells its own cause, from the name to the last write.
+TEST(ProfileSave, TellsWhyTheFileWasNotWritten) {
+  const bool root = geteuid() == 0;
+  TempDir dir;
+  chmod(dir.path().c_str(), 0711);  // for the rows run as nobody
+  const std::string small = "[A]\r\nx=1\r\n;" + std::string(8000, '-') + "\r\n";
+  // [Big] is too large to keep in memory: it is read again, or copied, from the file read.
+  const std::string big = "[A]\r\nx=1\r\n[Big]\r\nk=v\r\n;" + std::string(std::size_t{1} << 19, '-') + "\r\n";
+  const auto file = [&](const std::string& name, const std::string& bytes) {
+    write_file(dir.file(name), bytes);
+    return dir.file(name);
+  };
+  const auto shrink = [](const std::string& path) { [[maybe_unused]] const int shrunk = truncate(path.c_str(), 10); };
+  // Root writes whatever the modes say: such a row runs as nobody. Another user's link is
+  // made with lchown: only as root.
+  enum class Who { kAnyone, kNobody, kRootOnly };
+  struct Case {
+    const char* what;
+    std::errc cause;
+    Who who;
+    std::function<std::string()> make;  // what the row saves to; its path
+    std::function<void(Profile&, const std::string&)> meanwhile = {};
+  };
+  const std::vector<Case> cases = {
+      {"name with no file system form", std::errc::illegal_byte_sequence, Who::kAnyone,
+       [&] { return dir.path() + "/\x81\x20.ini"; }},
+      {"a file where a folder should be", std::errc::not_a_directory, Who::kAnyone,
+       [&] { return file("plain", "") + "/settings.ini"; }},
+      {"no such folder", std::errc::no_such_file_or_directory, Who::kAnyone,
+       [&] { return dir.file("none/settings.ini"); }},
+      {"a loop of links", std::errc::too_many_symbolic_link_levels, Who::kAnyone,
+       [&] {
+         symlink("loop.ini", dir.file("loop.ini").c_str());
+         return dir.file("loop.ini");
+       }},
+      {"another user's link in a shared folder", std::errc::operation_not_permitted, Who::kRootOnly,
+       [&] {
+         mkdir(dir.file("shared").c_str(), 0777);
+         chmod(dir.file("shared").c_str(), 0777);
+         symlink(file("target.ini", small).c_str(), dir.file("shared/settings.ini").c_str());
+         lchown(dir.file("shared/settings.ini").c_str(), 65533, static_cast<gid_t>(-1));
+         return dir.file("shared/settings.ini");
+       }},
+      {"a folder", std::errc::is_a_directory, Who::kAnyone,
+       [&] {
+         mkdir(dir.file("folder.ini").c_str(), 0700);
+         return dir.file("folder.ini");
+       }},
+      {"a FIFO", std::errc::operation_not_supported, Who::kAnyone,
+       [&] {
+         mkfifo(dir.file("fifo.ini").c_str(), 0600);
+         return dir.file("fifo.ini");
+       }},
+      {"larger than the limit", std::errc::file_too_large, Who::kAnyone,
+       [&] {
+         const std::string path = file("huge.ini", small);
+         EXPECT_EQ(truncate(path.c_str(), static_cast<off_t>(platform::kMaxProfileSize + 1)), 0);
+         return path;
+       }},
+      {"read-only folder", std::errc::permission_denied, Who::kNobody,
+       [&] {
+         mkdir(dir.file("ro").c_str(), 0755);
+         const std::string path = file("ro/settings.ini", small);
+         chmod(path.c_str(), 0666);
+         chmod(dir.file("ro").c_str(), 0555);
+         return path;
+       }},
+      {"file size limit reached while writing", std::errc::file_too_large, Who::kAnyone,
+       [&] { return file("limited.ini", small); },
+       [](Profile&, const std::string&) {
+         signal(SIGXFSZ, SIG_IGN);
+         const rlimit limit{4096, 4096};
+         setrlimit(RLIMIT_FSIZE, &limit);
+       }},
+      {"shrank before a section was read again", std::errc::resource_unavailable_try_again, Who::kAnyone,
+       [&] { return file("shrank.ini", big); },
+       [&](Profile& profile, const std::string& path) {
+         shrink(path);
+         profile.get("Big", "k", "");
+       }},
+      {"shrank before the save copied a section", std::errc::resource_unavailable_try_again, Who::kAnyone,
+       [&] { return file("copied.ini", big); }, [&](Profile&, const std::string& path) { shrink(path); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    if (c.who == Who::kRootOnly && !root) continue;
+    const std::error_code cause = save_cause(c.make(), c.who == Who::kNobody, c.meanwhile);
+    EXPECT_EQ(cause, std::make_error_code(c.cause)) << cause.message();
+  }
+  chmod(dir.file("ro").c_str(), 0755);
 }
 
 // A save killed half-way leaves its temporary file; the next save to the same file removes

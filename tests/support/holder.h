@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "core/unitCommon.h"
+#include "core/warnings.h"
 #include "settings/formMain.h"
 
 namespace testing_support {

@@ -1,12 +1,33 @@
-// Helpers shared by the tests: temporary folders, a fixed clock, file bytes.
+// Helpers shared by the tests: temporary folders, a fixed clock, file bytes, expected errors.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <cstdint>
+#include <functional>
 #include <string>
 
 #include "platform/system.h"
 
+// Expects statement to raise base::Error with exactly message (CP932 bytes). Fails, saying
+// what happened instead, when it raises nothing, another message or another type; more
+// context can be streamed: EXPECT_ERROR(Load(name), want) << name;
+#define EXPECT_ERROR(statement, message) \
+  EXPECT_PRED_FORMAT2(                   \
+      ::testing_support::ErrorCheck(#statement), [&] { statement; }, message)
+
 namespace testing_support {
+
+// The predicate-formatter behind EXPECT_ERROR; keeps the statement as written for the report.
+class ErrorCheck {
+ public:
+  explicit ErrorCheck(const char* statement_text) : statement_text_(statement_text) {}
+  testing::AssertionResult operator()(const char* statement_code, const char* message_code,
+                                      const std::function<void()>& statement, const std::string& message) const;
+
+ private:
+  const char* statement_text_;
+};
 
 // A fresh folder under the temporary folder, removed with its contents at the end.
 class TempDir {

@@ -157,12 +157,7 @@ TEST_F(PictureWindow, AFailedLoadKeepsEverything) {
   holder.MemorialDate.SetDate(36200);
   for (const auto& c : cases) {
     holder.ImageFileName = c.file;
-    try {
-      form->ApplyImage();
-      ADD_FAILURE() << "loaded " << c.file;
-    } catch (const base::Error& e) {
-      EXPECT_EQ(e.message(), c.message);
-    }
+    EXPECT_ERROR(form->ApplyImage(), c.message) << c.file;
     EXPECT_EQ(form->size(), size);
     EXPECT_EQ(form->MessageLabel->Caption(), caption);
     EXPECT_FALSE(form->menuImageChange->isEnabled());
@@ -329,12 +324,7 @@ TEST_F(PictureWindow, AFormatErrorKeepsTheMessageAndSkipsTheFont) {
   const QFont font = form->MessageLabel->font();
   holder.LabelText = sj("残り%日");
   holder.FontOptionLabel.Font.Size = 30;
-  try {
-    form->ApplyImage();
-    FAIL();
-  } catch (const base::Error& e) {
-    EXPECT_EQ(e.message(), sj("書式文字列 '%' は正しくないか引数の型と一致しません"));
-  }
+  EXPECT_ERROR(form->ApplyImage(), sj("書式文字列 '%' は正しくないか引数の型と一致しません"));
   EXPECT_EQ(form->MessageLabel->Caption(), before);
   EXPECT_EQ(form->MessageLabel->font(), font);
   holder.PastMessageText = sj("%s");  // not the branch in use: no error

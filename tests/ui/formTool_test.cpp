@@ -19,7 +19,6 @@
 
 #include "base/cp932.h"
 #include "base/error.h"
-#include "core/unitCommon.h"
 #include "gui/application.h"
 #include "gui/common_dialogs.h"
 #include "gui/date_picker.h"
@@ -28,6 +27,8 @@
 #include "gui/timer.h"
 #include "gui/up_down.h"
 #include "settings/formMain.h"
+#include "support/holder.h"
+#include "support/pictures.h"
 #include "support/qt_support.h"
 #include "support/test_support.h"
 #include "ui/formAbout.h"
@@ -37,29 +38,6 @@ using base::sj;
 using gui::qstr;
 
 namespace {
-
-std::string bmp(int w, int h) {
-  const int row = (w * 3 + 3) & ~3;
-  std::string s(54 + row * h, '\0');
-  auto put32 = [&](int at, std::uint32_t v) {
-    for (int i = 0; i < 4; ++i) s[at + i] = static_cast<char>((v >> (8 * i)) & 0xFF);
-  };
-  s[0] = 'B';
-  s[1] = 'M';
-  put32(2, static_cast<std::uint32_t>(s.size()));
-  put32(10, 54);
-  put32(14, 40);
-  put32(18, static_cast<std::uint32_t>(w));
-  put32(22, static_cast<std::uint32_t>(h));
-  s[26] = 1;
-  s[28] = 24;
-  return s;
-}
-
-struct Warnings : WarningSink {
-  void Warning(const std::string& m) override { seen.push_back(m); }
-  std::vector<std::string> seen;
-};
 
 // The failure report that the next OK shows, answered; empty when none came.
 QString press_ok_expecting_report(TToolForm* d) {
@@ -97,8 +75,6 @@ QDialog* chooser(TToolForm* d, QFileDialog::FileMode mode) {
 class OptionsDialog : public ::testing::Test {
  protected:
   void SetUp() override {
-    MainForm = &holder;
-    SetWarningSink(&warnings);
     holder.ImageFolder = dir.path();
     holder.ImageFileName = picture("a.bmp", 40, 30);
     holder.LabelText = sj("残り%d日");
@@ -115,11 +91,9 @@ class OptionsDialog : public ::testing::Test {
   void TearDown() override {
     form.reset();
     ImageForm = nullptr;
-    SetWarningSink(nullptr);
-    MainForm = nullptr;
   }
   std::string picture(const std::string& name, int w, int h) {
-    testing_support::write_file(dir.file(name), bmp(w, h));
+    testing_support::write_file(dir.file(name), fixtures::grey_bmp(w, h));
     return dir.file(name);
   }
   // A dialog as menuOptionClick makes it, after its first tick, not yet shown.
@@ -150,7 +124,8 @@ class OptionsDialog : public ::testing::Test {
   testing_support::TempDir dir;
   testing_support::FakeSystem sys;  // 1 May 1999 (36281), 10:00
   TMainForm holder;
-  Warnings warnings;
+  testing_support::RecordingWarnings warnings;
+  testing_support::HolderScope uses_holder{holder, &warnings};
   std::unique_ptr<TImageForm> form;
 };
 
@@ -318,14 +293,9 @@ TEST_F(OptionsDialog, IntervalTexts) {
       StoreOptions();
       EXPECT_EQ(holder.AutoChangeInterval, *c.stored) << c.text;
     } else {
-      try {
-        StoreOptions();
-        ADD_FAILURE() << "accepted '" << c.text << "'";
-      } catch (const base::Error& e) {
-        // The text as typed, through the one screen-text conversion (controls travel escaped).
-        EXPECT_EQ(e.message(), sj("'") + gui::sjstr(QString::fromUtf8(c.text)) + sj("' は整数ではありません"))
-            << c.text;
-      }
+      // The text as typed, through the one screen-text conversion (controls travel escaped).
+      EXPECT_ERROR(StoreOptions(), sj("'") + gui::sjstr(QString::fromUtf8(c.text)) + sj("' は整数ではありません"))
+          << c.text;
       EXPECT_EQ(holder.AutoChangeInterval, 77);
     }
   }
@@ -445,8 +415,8 @@ TEST_F(OptionsDialog, CorrectedOkClosesAndWarningsDoNotKeepItOpen) {
     d->btnOK->click();
     EXPECT_FALSE(d->isVisible());
   });
-  ASSERT_EQ(warnings.seen.size(), 1u);
-  EXPECT_EQ(warnings.seen[0], sj("読み込む画像がありません。"));
+  ASSERT_EQ(warnings.messages.size(), 1u);
+  EXPECT_EQ(warnings.messages[0], sj("読み込む画像がありません。"));
   EXPECT_EQ(form->MessageLabel->Caption(), sj("残り10日!"));
 }
 
