@@ -59,16 +59,7 @@ ours_once() {
 feh_once() { "${watch[@]}" feh --scale-down --borderless "$1" 2> >(grep -v 'MWM hints' >&2); }
 
 # measure LABEL FILE
-measure() {
-  local i a b
-  ours_once "$2" >/dev/null
-  feh_once "$2" >/dev/null
-  for ((i = 0; i < runs; i++)); do
-    a=$(ours_once "$2")
-    b=$(feh_once "$2")
-    echo "$a $b"
-  done | paired_report "$1" pomurika feh paint:ms:0.5 cpu:ms peak:MiB:1.0
-}
+measure() { paired_runs ours_once feh_once "$2" | paired_report "$1" pomurika feh paint:ms:0.5 cpu:ms peak:MiB:1.0; }
 
 measure "baseline JPEG $(stat -c %s "$work/x.jpg") bytes, ${width}x${height} fitted to ${fit_w}x${fit_h}" "$work/x.jpg"
 measure "progressive JPEG $(stat -c %s "$work/p.jpg") bytes, ${width}x${height} fitted to ${fit_w}x${fit_h}" "$work/p.jpg"

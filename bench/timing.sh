@@ -94,6 +94,19 @@ peak_of() {
   peak_report "$label" "$budget" "${kb[@]}"
 }
 
+# paired_runs A B ARG: runs the functions A and B with the argument ARG, one untimed run of each,
+# then $runs pairs A B interleaved; prints each pair's outputs on one line, for paired_report.
+paired_runs() {
+  local i a b
+  "$1" "$3" >/dev/null
+  "$2" "$3" >/dev/null
+  for ((i = 0; i < runs; i++)); do
+    a=$("$1" "$3")
+    b=$("$2" "$3")
+    echo "$a $b"
+  done
+}
+
 # paired_report LABEL NAME_A NAME_B METRIC...: reads one line per pair of runs, A's values then B's,
 # each in the order of the METRICs, given as "name:unit" or "name:unit:goal", the goal the highest
 # ratio A / B wanted. Prints for each metric the median of each side with its range, and the ratio

@@ -57,19 +57,20 @@ int run_program(int argc, char** argv) {
     std::fputs("pomurika: no display to show the window on (DISPLAY is not set)\n", stderr);
     return 1;
   }
-  gui::Application app(argc, argv);
-  const std::string title = base::sj("ポムリカ for Windows");
-
   const std::string name = platform::guard_name(platform::system().executable_path());
   platform::InstanceGuard guard(name);
   if (guard.state() == platform::InstanceGuard::State::HeldElsewhere) {
     // "Open with" and a start with a picture while one runs: the running one shows it.
-    const auto& args = gui::Application::arguments();
-    gui::ActivationChannel::activate_running_instance(guard.folder(), name, args.size() > 1 ? args[1] : std::string());
+    // No Qt application: this start shows nothing, and ends at once.
+    gui::ActivationChannel::activate_running_instance(guard.folder(), name, argc > 1 ? argv[1] : "");
     return 0;
   }
+  gui::FontConfigPreload fonts;
+  gui::Application app(argc, argv);
+  const std::string title = base::sj("ポムリカ for Windows");
   if (guard.state() == platform::InstanceGuard::State::Failed) {
     if (!guard.problem().empty()) std::fprintf(stderr, "pomurika: %s\n", guard.problem().c_str());
+    fonts.wait();
     gui::error_box(base::sj("ﾌﾟﾛｸﾞﾗﾑを起動できません。"));
     return 0;
   }
@@ -97,6 +98,7 @@ int run_program(int argc, char** argv) {
   // The end of the session saves once, as the exit command does, and ends.
   QObject::connect(&app, &gui::Application::session_ends, [&app] { app.Terminate(); });
 
+  fonts.wait();
   TMainForm holder;
   MainForm = &holder;
   try {

@@ -1,11 +1,17 @@
 #include "gui/application.h"
 
+#include <cxxabi.h>
+
 #include <QApplication>
 #include <QEventLoop>
 #include <QPointer>
 #include <QWidget>
 #include <algorithm>
+#include <cstdlib>
+#include <memory>
+#include <typeinfo>
 
+#include "base/cp932.h"
 #include "base/error.h"
 #include "gui/message_box.h"
 #include "gui/session_end.h"
@@ -110,6 +116,16 @@ void report_exception(const std::exception_ptr& e) noexcept {
       failure_report(error.message());
     } catch (const std::exception& error) {
       failure_report(sjstr(QString::fromLocal8Bit(error.what())));
+    } catch (...) {
+      // Neither ours nor the library's: still a failure the user must see, named by its
+      // type for whoever reads the report.
+      const std::type_info* type = abi::__cxa_current_exception_type();
+      int status = 0;
+      std::unique_ptr<char, decltype(&std::free)> name(
+          type ? abi::__cxa_demangle(type->name(), nullptr, nullptr, &status) : nullptr, &std::free);
+      std::string message = base::sj("不明な例外");
+      if (name) message.append(" (").append(name.get()).append(")");
+      failure_report(message);
     }
   } catch (...) {
     // Nothing may unwind into the event loop, not even a failure to report.

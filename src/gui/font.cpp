@@ -1,16 +1,35 @@
 #include "gui/font.h"
 
+#include <fontconfig/fontconfig.h>
+
 #include <QApplication>
+#include <QFontDatabase>
 #include <QPalette>
 #include <QStringList>
 #include <cstdlib>
+#include <system_error>
 
 #include "gui/text.h"
 
 namespace gui {
 
+namespace {
+
+// The face the text is drawn with: the named one when installed, else the first installed
+// of its substitutes. A font naming a missing face carries its substitutes as fallbacks,
+// and Qt then asks the system for the fallbacks of each script at once, which costs a
+// start more than all the rest of its text.
+QString drawn_family(const QString& name) {
+  if (QFontDatabase::hasFamily(name)) return name;
+  for (const QString& substitute : QFont::substitutes(name))
+    if (QFontDatabase::hasFamily(substitute)) return substitute;
+  return name;
+}
+
+}  // namespace
+
 QFont to_qfont(const FontSettings& font) {
-  QFont f(qstr(font.name));
+  QFont f(drawn_family(qstr(font.name)));
   // Points at 96 pixels per inch, rounded to the nearest pixel.
   const int pixels = static_cast<int>((std::abs(static_cast<std::int64_t>(font.size)) * 96 + 36) / 72);
   f.setPixelSize(std::max(1, std::min(pixels, 4096)));
@@ -53,6 +72,21 @@ void install_font_substitutions() {
     QFont::insertSubstitutions(QString::fromUtf8(face), gothic);
   for (const char* face : {"ＭＳ Ｐ明朝", "ＭＳ 明朝", "MS PMincho", "MS Mincho", "游明朝", "Yu Mincho"})
     QFont::insertSubstitutions(QString::fromUtf8(face), mincho);
+}
+
+FontConfigPreload::FontConfigPreload() {
+  try {
+    // Qt's own call later finds the configuration loaded.
+    thread_ = std::thread([] { FcInit(); });
+  } catch (const std::system_error&) {
+    // No thread: Qt loads the configuration itself when it first needs it.
+  }
+}
+
+FontConfigPreload::~FontConfigPreload() { wait(); }
+
+void FontConfigPreload::wait() {
+  if (thread_.joinable()) thread_.join();
 }
 
 }  // namespace gui

@@ -5,6 +5,7 @@
 #include <QFont>
 #include <cstdint>
 #include <string>
+#include <thread>
 
 namespace gui {
 
@@ -22,5 +23,21 @@ QColor to_qcolor(std::int32_t color);
 // Maps the common Japanese Windows face names to an installed Japanese font; the
 // stored face name itself never changes.
 void install_font_substitutions();
+
+// Reads the system's font configuration on a thread of its own while the start goes on:
+// the first text drawn needs it, and nothing else of a start takes as long. Start it
+// before the Qt application, so the two overlap; wait for it before anything draws text
+// (the destructor waits too).
+class FontConfigPreload {
+ public:
+  FontConfigPreload();
+  ~FontConfigPreload();
+  FontConfigPreload(const FontConfigPreload&) = delete;
+  FontConfigPreload& operator=(const FontConfigPreload&) = delete;
+  void wait();
+
+ private:
+  std::thread thread_;
+};
 
 }  // namespace gui

@@ -16,6 +16,9 @@ sleep 0.5
 read -r x y w h < <(geometry "$win")
 [[ "$x $y" == "100 80" ]] || fail "window at $x,$y, not at the stored 100,80"
 [[ "$w x $h" == "300 x 200" || "$w x $h" == "200 x 150" ]] || fail "window is ${w}x${h}, no picture's size"
+# The icon a task bar draws, in every size the window offers.
+icons=$(xprop -id "$win" _NET_WM_ICON | grep -o 'Icon ([0-9]* x [0-9]*)' | sort -t'(' -k2 -n | paste -sd' ')
+[[ $icons == "Icon (16 x 16) Icon (32 x 32) Icon (48 x 48)" ]] || fail "the window's icons are: $icons"
 
 # Ctrl+I draws again until the other picture comes up.
 first="$w x $h"

@@ -6,6 +6,13 @@
 #include <QStringList>
 #include <QTimer>
 #include <QWidget>
+#include <functional>
+#include <stdexcept>
+
+#include "base/cp932.h"
+#include "base/error.h"
+#include "gui/text.h"
+#include "support/qt_support.h"
 
 TEST(Application, EndRequestEndsAModalRunAndStaysSeen) {
   auto& app = gui::Application::instance();
@@ -60,3 +67,22 @@ TEST(Application, QtGetsNoneOfTheProgramsArguments) {
   EXPECT_EQ(QCoreApplication::arguments(), QStringList{QString::fromLocal8Bit(args[0])});
 }
 
+// Whatever escapes an entry point becomes the failure report, an exception of no known
+// type too.
+TEST(Application, GuardedReportsWhateverEscapes) {
+  struct Case {
+    std::function<void()> fail;
+    std::string text;  // UTF-8
+  } cases[] = {
+      {[] { throw base::Error(base::sj("読めません")); }, "読めません."},
+      {[] { throw std::runtime_error("out of range"); }, "out of range."},
+      {[] { throw 42; }, "不明な例外 (int)"},
+  };
+  for (const auto& c : cases) {
+    testing_support::SeenBox seen{};
+    testing_support::answer_next_box(seen);
+    gui::guarded(c.fail);
+    EXPECT_EQ(seen.text, QString::fromStdString(c.text));
+    EXPECT_EQ(seen.icon, QMessageBox::Critical);
+  }
+}
