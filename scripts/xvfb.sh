@@ -50,9 +50,15 @@ wait_for_window() {
 
 # Right-clicks the picture window and chooses the exit command by its access key.
 exit_through_menu() {
-  local win=$1
+  local win=$1 pid before i
+  pid=$(xdotool getwindowpid "$win")
+  before=$(xdotool search --all --onlyvisible --pid "$pid" 2>/dev/null | wc -l)
   xdotool mousemove --window "$win" 5 5 click 3
-  sleep 0.5
+  # The menu is open once the program shows one window more; a busy machine takes a while.
+  for i in $(seq 50); do
+    (($(xdotool search --all --onlyvisible --pid "$pid" 2>/dev/null | wc -l) > before)) && break
+    sleep 0.1
+  done
   xdotool key x
 }
 

@@ -2,6 +2,8 @@
 
 #include <QEvent>
 #include <QGuiApplication>
+#include <QKeyEvent>
+#include <QLineEdit>
 #include <QScreen>
 #include <cmath>
 
@@ -61,7 +63,20 @@ void Dialog::done(int r) {
 
 void Dialog::showEvent(QShowEvent* e) {
   center_on_primary_screen(this);
+  for (QLineEdit* edit : findChildren<QLineEdit*>()) edit->installEventFilter(this);
   QDialog::showEvent(e);
+}
+
+bool Dialog::eventFilter(QObject* watched, QEvent* e) {
+  // Alt and a key that reaches an edit matched no mnemonic (a shortcut takes the key before
+  // the edit sees it): it does nothing, where the edit would type the letter.
+  if (e->type() == QEvent::KeyPress) {
+    const auto* key = static_cast<QKeyEvent*>(e);
+    if ((key->modifiers() & Qt::AltModifier) && !(key->modifiers() & Qt::ControlModifier) && !key->text().isEmpty() &&
+        key->text().front().isPrint())
+      return true;
+  }
+  return QDialog::eventFilter(watched, e);
 }
 
 QLabel* mnemonic_label(QWidget* parent, const std::string& caption_cp932, QWidget* focus_control) {

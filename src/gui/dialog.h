@@ -1,6 +1,7 @@
 // A fixed-size dialog laid out in pixels designed at 96 dots per inch, with the form
 // font, a close and a context-help box, centred on the screen; its close can be
-// abandoned by a failure. Also the captioned controls whose mnemonics the forms need.
+// abandoned by a failure, and Alt with a letter that is no mnemonic types nothing. Also
+// the captioned controls whose mnemonics the forms need.
 #pragma once
 
 #include <QDialog>
@@ -39,6 +40,7 @@ class Dialog : public QDialog {
 
  protected:
   void showEvent(QShowEvent* e) override;
+  bool eventFilter(QObject* watched, QEvent* e) override;
 
  private:
   double scale_;

@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# "--help" and "--version" answer on the terminal and end before any window, guard or
+# "--help" (or "-h") and "--version" answer on the terminal and end before any window, guard or
 # settings file: without a display, and while an instance runs. Any other first argument
 # starts the program as before (here: finds the running instance, which takes it as a
 # dropped file and warns that it is no picture, and ends).
@@ -24,7 +24,8 @@ start_program
 answer_box "$pid" "警告" 20 || true  # the folder holds no picture
 expect "$DISPLAY" --version 0 '^pomurika 1\.4\.17$'
 expect "$DISPLAY" --help 0 '^Usage:'
-for arg in --Version --help=all -h --versions; do
+expect "$DISPLAY" -h 0 '^Usage:'
+for arg in --Version --help=all -H --versions; do
   expect "$DISPLAY" "$arg" 0 '^$'
 done
 answer_box "$pid" "警告" 30 || fail "the running instance did not warn about the handed-over names"

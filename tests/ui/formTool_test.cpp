@@ -462,6 +462,21 @@ TEST_F(OptionsDialog, KeyboardOrderAndMnemonics) {
       QWidget* f = QApplication::focusWidget();
       EXPECT_TRUE(f == expected || (f && f->parentWidget() == expected)) << QTest::toString(QKeySequence(m.key));
     }
+    // A mnemonic that focuses nothing (no control, or a disabled one) types nothing into the
+    // edit that has the focus.
+    d->checkRandomFile->setChecked(false);
+    for (QLineEdit* edit : {d->PastMessage, d->LabelText}) {
+      for (Qt::Key key : {Qt::Key_P, Qt::Key_X, Qt::Key_F}) {
+        edit->setText(QStringLiteral("kept"));
+        edit->setFocus();
+        edit->selectAll();
+        QTest::keyClick(edit, key, Qt::AltModifier);
+        EXPECT_EQ(edit->text(), QStringLiteral("kept")) << QTest::toString(QKeySequence(key));
+        EXPECT_EQ(QApplication::focusWidget(), edit);
+      }
+    }
+    d->checkRandomFile->setChecked(true);
+
     // A group box's mnemonic goes to its first control even after another had the focus.
     d->btnBrowse->setFocus();
     d->btnCancel->setFocus();
