@@ -8,11 +8,8 @@
 #   the peak resident memory of our decoding against 1.3 x width x height x 4 + 60 MB, plus
 #   libjpeg's coefficient buffer (width x height x components x 2) for the progressive file.
 set -euo pipefail
-root=$(cd "$(dirname "$0")/.." && pwd)
-build=$root/build/release
+source "$(dirname "$0")/timing.sh"
 runs=${RUNS:-7}
-
-source "$root/bench/timing.sh"
 # The release build of the run command, these programs only.
 build_release decode_bench bmp_reference
 work=$(mktemp -d)

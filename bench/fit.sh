@@ -11,10 +11,8 @@
 # A B A B ..., $RUNS each (default 7) after one untimed run of each: medians with their range and
 # the ratios ours / feh (goals: time <= 0.5, peak <= 1.0).
 set -euo pipefail
-root=$(cd "$(dirname "$0")/.." && pwd)
-build=$root/build/release
+source "$(dirname "$0")/timing.sh"
 runs=${RUNS:-7}
-source "$root/bench/timing.sh"
 build_release pomurika paint_watch
 
 command -v feh >/dev/null || {

@@ -5,12 +5,11 @@
 # each printing what it found, runs interleaved (A B A B ...); prints the medians with their
 # range and the ratio ours / find.
 set -euo pipefail
-root=$(cd "$(dirname "$0")/.." && pwd)
-build=$root/build/release
+source "$(dirname "$0")/timing.sh"
 runs=${RUNS:-7}
 
 # The release build of the run command, this program only.
-BUILD_TARGET=list_images_bench "$root/scripts/build.sh" "$build" Release >/dev/null
+build_release list_images_bench
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
@@ -30,8 +29,6 @@ for d, prefix in ((os.path.join(sys.argv[1], "ascii"), ""), (os.path.join(sys.ar
         name = f"file_{i:06d}." + ("txt", "jpeg", "png", "dat")[i % 4]
     open(os.path.join(d, name if name.startswith(".") else prefix + name), "w").close()
 PY
-
-source "$root/bench/timing.sh"
 
 for kind in ascii mixed; do
   echo "$kind names: $("$build/bench/list_images_bench" "$work/$kind" | wc -l) pictures listed"

@@ -4,11 +4,10 @@
 # whole processes of decode_bench, runs interleaved A B A B. Turning the picture must not cost a
 # second full-size buffer: goal peak ratio turned / plain <= 1.05.
 set -euo pipefail
-root=$(cd "$(dirname "$0")/.." && pwd)
-build=$root/build/release
+source "$(dirname "$0")/timing.sh"
 runs=${RUNS:-5}
 
-BUILD_TARGET=decode_bench "$root/scripts/build.sh" "$build" Release >/dev/null
+build_release decode_bench
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 

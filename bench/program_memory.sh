@@ -6,13 +6,12 @@
 #   and a 24-bit BMP. Each is shown $runs times (default 3): median peak, its range, and the
 #   ratio median / budget (goal <= 1.0).
 set -euo pipefail
-root=$(cd "$(dirname "$0")/.." && pwd)
+source "$(dirname "$0")/timing.sh"
 runs=${RUNS:-3}
-BUILD_TARGET=pomurika "$root/scripts/build.sh" "$root/build/release" Release >/dev/null
+build_release pomurika
 source "$root/tests/e2e/harness.bash"
-source "$root/bench/timing.sh"
 
-e2e_setup "$root/build/release/pomurika"
+e2e_setup "$build/pomurika"
 width=6000 height=4000
 make_pictures "$work" "$width" "$height"
 

@@ -4,12 +4,11 @@
 # read and one write) and with `dd conv=fsync` (one read and one durable write, as our
 # save makes it). Runs interleaved; prints medians, spread (min to max) and the ratios.
 set -euo pipefail
-root=$(cd "$(dirname "$0")/.." && pwd)
-build=$root/build/release
+source "$(dirname "$0")/timing.sh"
 runs=${RUNS:-9}
 
 # The release build of the run command, this program only.
-BUILD_TARGET=settings_file_bench "$root/scripts/build.sh" "$build" Release >/dev/null
+build_release settings_file_bench
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 

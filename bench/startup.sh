@@ -10,10 +10,8 @@
 # memory from wait4. Runs interleaved A B A B ..., $RUNS each (default 15) after one untimed run
 # of each: medians with their range and the ratios ours / reference (goal: time <= 1.1).
 set -euo pipefail
-root=$(cd "$(dirname "$0")/.." && pwd)
-build=$root/build/release
+source "$(dirname "$0")/timing.sh"
 runs=${RUNS:-15}
-source "$root/bench/timing.sh"
 build_release pomurika paint_watch qt_floor
 source "$root/tests/e2e/harness.bash"
 

@@ -1,4 +1,7 @@
-# Shared by the benchmark scripts; sourced, with $runs (and for build_release $root and $build) set.
+# Shared by the benchmark scripts; sourced first, it sets $root (the project) and $build (the
+# release build). The scripts set $runs.
+root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+build=$root/build/release
 
 # make_pictures DIR WIDTH HEIGHT: DIR/x.jpg (baseline), DIR/p.jpg (progressive), both at
 # full chroma resolution, and DIR/x.bmp (24 bits), all of one plasma picture.
