@@ -14,7 +14,8 @@ std::optional<int> answer_info_option(int argc, char** argv, std::ostream& out) 
            "Shows a picture on the desktop as a borderless window with a message that counts the\n"
            "days to (and then since) a date you choose. PICTURE, a .jpg or .bmp file, is shown in\n"
            "place of a random picture from the folder of the settings. Right-click the picture\n"
-           "for the options. The settings are kept in pomurika.INI beside the executable.\n"
+           "for the options. The settings are kept in pomurika.INI beside the executable, or in\n"
+           "~/.config/pomurika/ when the executable's folder cannot be written.\n"
            "\n"
            "  -h, --help     show this text and end\n"
            "      --version  show the version and end\n";

@@ -8,6 +8,7 @@
 #include "base/convert.h"
 #include "base/cp932.h"
 #include "base/error.h"
+#include "platform/paths.h"
 #include "platform/profile.h"
 #include "platform/system.h"
 #include "settings/formMain.h"
@@ -48,7 +49,7 @@ constexpr Key kViewKeys[] = {kViewFit, kViewOutline, kViewDesktop};
 // The settings file read once: each key by the profile rules.
 class Reader {
  public:
-  explicit Reader(const std::string& path) : profile_(path) {}
+  explicit Reader(const SettingsLocation& at) : profile_(at.file, at.seed) {}
   std::string Text(const Key& k, std::string_view def) const {
     return profile_.get(base::sj(k.section), base::sj(k.key), def);
   }
@@ -63,7 +64,8 @@ class Reader {
 // that a kill leaves the old file or the new one and never a mix.
 class Writer {
  public:
-  explicit Writer(std::string path) : path_(std::move(path)), profile_(path_) {}
+  explicit Writer(const SettingsLocation& at)
+      : path_(at.file), profile_(at.file, at.seed), in_own_folder_(!at.seed.empty()) {}
   // Blanks or quotes at a text's ends would be stripped by the next read: quoted.
   void Text(const Key& k, std::string_view value) {
     profile_.set(base::sj(k.section), base::sj(k.key), platform::quote_if_needed(value));
@@ -72,13 +74,17 @@ class Writer {
   void Flag(const Key& k, bool v) { Text(k, v ? "1" : "0"); }
   bool Has(const Key& k) const { return profile_.has(base::sj(k.section), base::sj(k.key)); }
   void Save() {
-    if (const std::error_code cause = profile_.save())
-      throw SaveSettingsError(base::fill(base::sj("%s に書き込めません"), path_), cause);
+    std::error_code cause;
+    // The user's settings folder is made at the first save; a missing one fails it below.
+    if (in_own_folder_) cause = platform::make_folders(path_.substr(0, base::last_delimiter("/", path_)));
+    if (!cause) cause = profile_.save();
+    if (cause) throw SaveSettingsError(base::fill(base::sj("%s に書き込めません"), path_), cause);
   }
 
  private:
   std::string path_;
   platform::Profile profile_;
+  bool in_own_folder_;
 };
 
 // The executable's folder, without its final "/" unless it is the root.
@@ -97,9 +103,24 @@ std::string GetIniFileName() {
   return path + ".INI";
 }
 
+SettingsLocation FindSettingsLocation() {
+  const std::string beside = GetIniFileName();
+  const std::string folder = ExecutableFolder();
+  const std::string own = platform::user_config_folder();
+  // Nowhere else to go: the save tells the user it failed.
+  if (folder.empty() || own.empty() || platform::folder_is_writable(folder)) return {beside, {}, folder};
+  // An install such as /usr/bin with its pictures in /usr/share/pomurika.
+  const std::size_t up = base::last_delimiter("/", folder);
+  std::string pictures = (up == std::string::npos || up == 0 ? std::string() : folder.substr(0, up));
+  pictures.append("/share/pomurika");
+  if (!platform::is_folder(pictures)) pictures = folder;
+  return {own + beside.substr(base::last_delimiter("/", beside)), beside, pictures};
+}
+
 void LoadSettings() {
   TMainForm& f = *MainForm;
-  const Reader in(GetIniFileName());
+  const SettingsLocation at = FindSettingsLocation();
+  const Reader in(at);
   const char sep = platform::system().decimal_separator();
 
   const std::string date = in.Text(kMemorialDate, base::float_to_str(platform::now(), sep));
@@ -112,7 +133,7 @@ void LoadSettings() {
   font.Color = in.Integer(kFontColor, static_cast<std::int32_t>(0x80000008));
   font.SetCharset(in.Integer(kFontCharset, 128));
 
-  f.ImageFolder = in.Text(kImageFolder, ExecutableFolder());
+  f.ImageFolder = in.Text(kImageFolder, at.picture_folder);
   f.ImageFileName = in.Text(kImageFileName, "");
   f.RandomImage = in.Flag(kRandomImage, true);
   f.AutoChange = in.Flag(kAutoChange, false);
@@ -133,7 +154,7 @@ void LoadSettings() {
 
 void SaveSettings() {
   const TMainForm& f = *MainForm;
-  Writer out(GetIniFileName());
+  Writer out(FindSettingsLocation());
   const char sep = platform::system().decimal_separator();
 
   out.Text(kMemorialDate, base::float_to_str(f.MemorialDate.Date(), sep));

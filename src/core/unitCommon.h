@@ -14,6 +14,16 @@
 
 // The executable's path with its extension replaced by ".INI".
 std::string GetIniFileName();
+// Where the settings live. Beside the executable (GetIniFileName) while its folder can be
+// written; otherwise, as in a system-wide install, <user_config_folder>/<name>.INI, where
+// a file beside the executable, if any, is read as the starting point until the user's own
+// file exists. All CP932.
+struct SettingsLocation {
+  std::string file;            // the file read and written
+  std::string seed;            // beside the executable, read while file does not exist; empty when file is beside it
+  std::string picture_folder;  // the picture folder while the settings name none
+};
+SettingsLocation FindSettingsLocation();
 // Reads the nineteen keys and the view settings ("表示", all off when absent) into the
 // settings holder; raises on an unreadable date.
 void LoadSettings();

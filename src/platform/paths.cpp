@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <climits>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "base/cp932.h"
@@ -39,6 +40,13 @@ std::string private_problem(const std::string& dir, uid_t uid) {
   return {};
 }
 
+// The file system name of a CP932 path when a system call can take it.
+std::optional<std::string> call_name(std::string_view cp932) {
+  std::optional<std::string> name = base::cp932_to_bytes(cp932);
+  if (name && (name->empty() || name->find('\0') != std::string::npos)) name.reset();
+  return name;
+}
+
 }  // namespace
 
 std::optional<std::string> fs_name(std::string_view cp932) { return base::cp932_to_bytes(cp932); }
@@ -65,10 +73,54 @@ std::string current_folder() {
   return buf;
 }
 
-std::optional<FileStamp> file_stamp(std::string_view cp932) {
-  const std::optional<std::string> name = fs_name(cp932);
+std::string home_folder() {
+  if (const char* home = std::getenv("HOME"); home && home[0] == '/') return home;
+  passwd pw{};
+  passwd* found = nullptr;
+  char buf[4096];
+  if (getpwuid_r(getuid(), &pw, buf, sizeof buf, &found) == 0 && found && found->pw_dir[0] == '/') return found->pw_dir;
+  return {};
+}
+
+std::string user_config_folder() {
+  // A relative value is to be ignored, as if it were unset.
+  if (const char* config = std::getenv("XDG_CONFIG_HOME"); config && config[0] == '/')
+    return system_name(config) + "/pomurika";
+  const std::string home = home_folder();
+  if (home.empty()) return {};
+  return system_name(home == "/" ? "" : home) + "/.config/pomurika";
+}
+
+bool folder_is_writable(std::string_view folder_cp932) {
+  const std::optional<std::string> name = call_name(folder_cp932);
+  return name && access(name->c_str(), W_OK | X_OK) == 0;
+}
+
+bool is_folder(std::string_view cp932) {
+  const std::optional<std::string> name = call_name(cp932);
   struct stat st {};
-  if (!name || name->find('\0') != std::string::npos || stat(name->c_str(), &st) != 0) return std::nullopt;
+  return name && stat(name->c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+std::error_code make_folders(std::string_view folder_cp932) {
+  const std::optional<std::string> name = call_name(folder_cp932);
+  if (!name) return std::make_error_code(std::errc::invalid_argument);
+  // Each prefix ending before a "/", then the whole.
+  for (std::size_t at = name->find('/', 1);; at = name->find('/', at + 1)) {
+    const std::string prefix = name->substr(0, at);
+    if (mkdir(prefix.c_str(), 0700) != 0 && errno != EEXIST) return {errno, std::generic_category()};
+    if (at == std::string::npos) break;
+  }
+  struct stat st {};
+  if (stat(name->c_str(), &st) != 0) return {errno, std::generic_category()};
+  if (!S_ISDIR(st.st_mode)) return std::make_error_code(std::errc::not_a_directory);
+  return {};
+}
+
+std::optional<FileStamp> file_stamp(std::string_view cp932) {
+  const std::optional<std::string> name = call_name(cp932);
+  struct stat st {};
+  if (!name || stat(name->c_str(), &st) != 0) return std::nullopt;
   return FileStamp{static_cast<std::uint64_t>(st.st_size),
                    std::int64_t{st.st_mtim.tv_sec} * 1'000'000'000 + st.st_mtim.tv_nsec};
 }

@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <system_error>
 
 namespace platform {
 
@@ -29,6 +30,25 @@ std::string cut_dropped_name(std::string name_cp932);
 
 // The absolute current folder (file system name), however long; empty when it is unknown.
 std::string current_folder();
+
+// The user's home folder (file system name): $HOME when it is an absolute path, else the
+// password database's; empty when neither gives one.
+std::string home_folder();
+
+// The program's own folder among the user's settings: $XDG_CONFIG_HOME/pomurika when that
+// variable is an absolute path, else <home>/.config/pomurika. System name (CP932); empty
+// when there is no home.
+std::string user_config_folder();
+
+// True when the user may create and rename files in the folder a CP932 path names.
+bool folder_is_writable(std::string_view folder_cp932);
+
+// True when a CP932 path names a folder (links followed).
+bool is_folder(std::string_view cp932);
+
+// Makes the folder a CP932 path names, with any missing parents, each new one 0700: a
+// settings folder is the user's alone. Empty when it exists as a folder afterwards.
+std::error_code make_folders(std::string_view folder_cp932);
 
 // What tells one version of a file from another: its size and modification time.
 struct FileStamp {

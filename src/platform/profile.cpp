@@ -71,21 +71,35 @@ std::string fit(std::string_view v, std::size_t buffer_size) {
   return std::string(v);
 }
 
+// Opens the regular file behind a CP932 path for reading, through trusted links only:
+// target is its file system name (empty when the path has none), fd and st as open_regular's.
+std::error_code open_trusted(std::string_view path, std::string& target, int& fd, struct stat& st) {
+  const auto name = fs_name(path);
+  if (!name || name->empty())
+    return std::make_error_code(name ? std::errc::no_such_file_or_directory : std::errc::illegal_byte_sequence);
+  std::error_code error;
+  target = trusted_target(*name, error);
+  if (error) return error;
+  return open_regular(target, kMaxProfileSize, fd, st);
+}
+
 }  // namespace
 
-Profile::Profile(std::string_view path) {
+Profile::Profile(std::string_view path, std::string_view seed) {
   blocks_.emplace_back();
-  const auto name = fs_name(path);
-  if (!name || name->empty()) {
-    error_ = std::make_error_code(name ? std::errc::no_such_file_or_directory : std::errc::illegal_byte_sequence);
-    return;
-  }
-  target_ = trusted_target(*name, error_);
-  if (error_) return;
-  error_ = open_regular(target_, kMaxProfileSize, fd_, st_);
-  if (error_ == std::errc::no_such_file_or_directory) {
+  error_ = open_trusted(path, target_, fd_, st_);
+  if (error_ == std::errc::no_such_file_or_directory && !target_.empty()) {
     error_.clear();
     state_ = State::Absent;
+    if (seed.empty()) return;
+    // The seed's lines stand in for the file's; the save creates the file even unchanged.
+    std::string seed_target;
+    if (open_trusted(seed, seed_target, fd_, st_) || parse()) {
+      blocks_.clear();
+      blocks_.emplace_back();
+      return;
+    }
+    dirty_ = true;
   } else if (!error_) {
     error_ = parse();
     if (!error_) {

@@ -32,7 +32,9 @@ inline constexpr std::size_t kMaxProfileSize = std::size_t{64} << 20;
 // link, not a regular file, larger than kMaxProfileSize or unreadable reads as empty.
 class Profile {
  public:
-  explicit Profile(std::string_view path);
+  // seed: a file read in place of path while path does not exist, as its starting point;
+  // the save then writes path.
+  explicit Profile(std::string_view path, std::string_view seed = {});
   ~Profile();
   Profile(const Profile&) = delete;
   Profile& operator=(const Profile&) = delete;

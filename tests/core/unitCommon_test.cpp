@@ -4,7 +4,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <filesystem>
+#include <optional>
 
 #include "base/convert.h"
 #include "base/cp932.h"
@@ -21,7 +23,15 @@ namespace {
 
 class Settings : public ::testing::Test {
  protected:
-  void SetUp() override { sys.exe = dir.file("pomurika"); }
+  void SetUp() override {
+    sys.exe = dir.file("pomurika");
+    // An executable's folder that cannot be written sends the settings here, never to the
+    // real user's own.
+    setenv("XDG_CONFIG_HOME", dir.file("config").c_str(), 1);
+  }
+  void TearDown() override {
+    config_home ? setenv("XDG_CONFIG_HOME", config_home->c_str(), 1) : unsetenv("XDG_CONFIG_HOME");
+  }
 
   std::string ini() const { return dir.file("pomurika.INI"); }
   // Writes a settings file from UTF-8 lines, ended by CRLF.
@@ -33,6 +43,8 @@ class Settings : public ::testing::Test {
 
   testing_support::TempDir dir;
   testing_support::FakeSystem sys;
+  std::optional<std::string> config_home =
+      getenv("XDG_CONFIG_HOME") ? std::optional<std::string>(getenv("XDG_CONFIG_HOME")) : std::nullopt;
   TMainForm holder;
   testing_support::HolderScope uses_holder{holder};
 };
@@ -305,6 +317,98 @@ TEST_F(Settings, OnlyTrustedLinksAreReadAndWritten) {
     struct stat st {};
     ASSERT_EQ(lstat(GetIniFileName().c_str(), &st), 0);
     EXPECT_TRUE(S_ISLNK(st.st_mode));
+  }
+}
+
+// Beside the executable while its folder can be written; else in the user's own folder,
+// started from a file beside the executable until the user's own file exists.
+TEST_F(Settings, LiveBesideTheExecutableOrElseInTheUsersFolder) {
+  struct Case {
+    const char* what;
+    mode_t app_mode;     // the executable's folder
+    bool file_beside;    // a read-only file with 左=77 beside the executable
+    const char* config;  // XDG_CONFIG_HOME: "home/config" (missing), "file" (a file), "locked" (0555), nullptr (unset)
+    const char* used;    // the file read and written
+    bool saved;
+  } cases[] = {
+      {"writable folder", 0777, false, "home/config", "app/pomurika.INI", true},
+      {"read-only file in a writable folder", 0777, true, "home/config", "app/pomurika.INI", false},
+      {"read-only folder", 0555, false, "home/config", "home/config/pomurika/pomurika.INI", true},
+      {"read-only folder and file", 0555, true, "home/config", "home/config/pomurika/pomurika.INI", true},
+      {"no XDG_CONFIG_HOME", 0555, false, nullptr, "home/.config/pomurika/pomurika.INI", true},
+      {"relative XDG_CONFIG_HOME", 0555, false, "", "home/.config/pomurika/pomurika.INI", true},
+      {"XDG_CONFIG_HOME is a file", 0555, false, "file", "file/pomurika/pomurika.INI", false},
+      {"XDG_CONFIG_HOME cannot be written", 0555, true, "locked", "locked/pomurika/pomurika.INI", false},
+  };
+  const std::string seed = sj("[ウィンドウ]\r\n左=77\r\n; kept\r\n");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    testing_support::TempDir root;
+    chmod(root.path().c_str(), 0711);  // reached by nobody
+    const auto at = [&](const std::string& name) { return root.file(name); };
+    mkdir(at("app").c_str(), 0700);
+    if (c.file_beside) write_file(at("app/pomurika.INI"), seed), chmod(at("app/pomurika.INI").c_str(), 0444);
+    chmod(at("app").c_str(), c.app_mode);
+    mkdir(at("home").c_str(), 0777);
+    chmod(at("home").c_str(), 0777);
+    write_file(at("file"), "");
+    mkdir(at("locked").c_str(), 0555);
+    sys.exe = at("app/pomurika");
+
+    // Started, moved to 5, ended, started again.
+    const std::optional<std::string> said = testing_support::in_child_as_nobody([&] {
+      setenv("HOME", at("home").c_str(), 1);
+      if (c.config == nullptr)
+        unsetenv("XDG_CONFIG_HOME");
+      else
+        setenv("XDG_CONFIG_HOME", *c.config ? at(c.config).c_str() : "config", 1);
+      TMainForm first, again;
+      MainForm = &first;
+      LoadSettings();
+      std::string report = std::to_string(first.Left) + ";";
+      first.Left = 5;
+      try {
+        SaveSettings();
+      } catch (const base::Error& e) {
+        report += e.message();
+      }
+      MainForm = &again;
+      LoadSettings();
+      return report + ";" + std::to_string(again.Left);
+    });
+    ASSERT_TRUE(said.has_value());
+    const int started = c.file_beside ? 77 : 0;
+    const std::string expected =
+        c.saved ? std::to_string(started) + ";;5"
+                : std::to_string(started) + ";" + at(c.used) + sj(" に書き込めません;") + std::to_string(started);
+    EXPECT_EQ(*said, expected);
+    if (c.file_beside) {
+      EXPECT_EQ(read_file(at("app/pomurika.INI")), seed);
+    }
+    if (c.saved && c.app_mode == 0555) {
+      // The user's folder is made closed to others; the starting point's other lines stay.
+      EXPECT_EQ(read_file(at(c.used)).find("; kept\r\n") != std::string::npos, c.file_beside);
+      struct stat st {};
+      ASSERT_EQ(stat(at(c.used).substr(0, at(c.used).rfind('/')).c_str(), &st), 0);
+      EXPECT_EQ(st.st_mode & 0777, 0700u);
+    }
+  }
+}
+
+// Installed as <prefix>/bin, the sample pictures are in <prefix>/share/pomurika.
+TEST_F(Settings, AnInstallThatCannotBeWrittenShowsItsSharedPictures) {
+  chmod(dir.path().c_str(), 0711);
+  for (const bool shared : {true, false}) {
+    testing_support::TempDir prefix;
+    chmod(prefix.path().c_str(), 0755);
+    mkdir(prefix.file("bin").c_str(), 0555);
+    if (shared) std::filesystem::create_directories(prefix.file("share/pomurika"));
+    sys.exe = prefix.file("bin/pomurika");
+    const std::optional<std::string> folder = testing_support::in_child_as_nobody([] {
+      LoadSettings();
+      return MainForm->ImageFolder;
+    });
+    EXPECT_EQ(folder, prefix.file(shared ? "share/pomurika" : "bin"));
   }
 }
 

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 
 #include "platform/system.h"
@@ -42,6 +43,11 @@ class TempDir {
  private:
   std::string path_;
 };
+
+// Runs body in a forked child, dropped to nobody when the test runs as root (root ignores
+// file modes), and gives back the text body returned; nullopt when the child failed to tell.
+// What body changes (the environment, the settings holder) stays in the child.
+std::optional<std::string> in_child_as_nobody(const std::function<std::string()>& body);
 
 std::string read_file(const std::string& path);
 void write_file(const std::string& path, const std::string& bytes);
