@@ -12,4 +12,10 @@ string(REPLACE "%" "%%" quoted "${quoted}")
 string(REPLACE "\\" "\\\\" quoted "${quoted}")
 set(POMURIKA_EXEC "\"${quoted}\"")
 string(REPLACE "\\" "\\\\" POMURIKA_ICON "${icon}")
+# Installed with the system (a package), the program is on the PATH and the icon in the
+# theme every desktop searches: plain names, as the desktop's own tools expect.
+if(CMAKE_INSTALL_PREFIX STREQUAL "/usr")
+  set(POMURIKA_EXEC pomurika)
+  set(POMURIKA_ICON pomurika)
+endif()
 configure_file("${desktop_in}" "${desktop_out}" @ONLY)

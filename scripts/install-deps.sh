@@ -7,11 +7,12 @@ packages=(
   qt6-base-dev qt6-base-private-dev qt6-qpa-plugins libgl-dev libxcb1-dev libfontconfig-dev
   libjpeg62-turbo-dev libjpeg-turbo-progs
   libgtest-dev googletest
-  xvfb xdotool x11-utils imagemagick
+  xvfb xdotool x11-utils x11-xserver-utils imagemagick
   openbox tint2 wmctrl feh
-  fonts-ipafont-gothic
+  fonts-ipafont-gothic fonts-noto-cjk qt6-translations-l10n
   clang clang-tidy libclang-rt-14-dev
   util-linux python3
+  dpkg-dev file lintian appstream man-db groff-base
 )
 
 missing=()

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs what is missing; builds with gcc and with clang (warnings are errors in both),
-# runs clang-tidy over src/, the fuzz targets briefly, and every test through CTest.
+# runs clang-tidy over src/, the fuzz targets briefly, builds and checks the Debian package,
+# and runs every test through CTest.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 "$root/scripts/install-deps.sh"
@@ -9,5 +10,8 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 "$root/scripts/build.sh" "$root/build/clang" Debug -DCMAKE_CXX_COMPILER=clang++
 "$root/scripts/tidy.sh" "$root/build/clang"
 "$root/scripts/fuzz.sh" 10
+# The Debian package (a release build of its own), checked and run as it installs.
+deb=$("$root/scripts/package.sh")
+"$root/tests/package/deb.sh" "$deb"
 cd "$root/build/debug"
 ctest --output-on-failure -j "$(nproc)"

@@ -4,18 +4,24 @@
 
 #include <QApplication>
 #include <QEventLoop>
+#include <QLibraryInfo>
 #include <QPointer>
+#include <QSettings>
+#include <QTranslator>
 #include <QWidget>
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <typeinfo>
+#include <utility>
 
 #include "base/cp932.h"
 #include "base/error.h"
 #include "gui/message_box.h"
 #include "gui/session_end.h"
 #include "gui/text.h"
+#include "platform/paths.h"
 
 namespace gui {
 
@@ -46,13 +52,48 @@ class HideWatcher : public QObject {
   QEventLoop* loop_;
 };
 
+// Qt keeps its own settings (the file choosers' history and view) in "QtProject.conf" of
+// the user scope, by default at the root of the user's settings folder: they go to the
+// program's folder instead, made only once a chooser is about to write there
+// (gui/common_dialogs.cpp). Without a home, Qt's default stays.
+void keep_qt_settings_in_own_folder() {
+  const std::string folder = platform::user_config_folder();
+  if (folder.empty()) return;
+  for (const QSettings::Format format : {QSettings::NativeFormat, QSettings::IniFormat})
+    QSettings::setPath(format, QSettings::UserScope, qstr(folder));
+}
+
+// What Qt's Japanese catalogue leaves out: the type a file chooser's list gives a folder.
+class CatalogueGaps : public QTranslator {
+ public:
+  QString translate(const char* context, const char* source, const char* /*disambiguation*/, int /*n*/) const override {
+    static const std::pair<const char*, const char*> texts[] = {
+        {"Folder", "フォルダ"}, {"Drive", "ドライブ"}, {"Shortcut", "ショートカット"}, {"Unknown", "不明"}};
+    if (std::strcmp(context, "QAbstractFileIconProvider") != 0) return {};
+    for (const auto& [english, japanese] : texts)
+      if (std::strcmp(source, english) == 0) return qstr(base::sj(japanese));
+    return {};
+  }
+  bool isEmpty() const override { return false; }
+};
+
 }  // namespace
 
 Application::Application(int argc, char** argv) {
   app_arguments.assign(argv, argv + argc);
   qt_argv_[0] = argc > 0 ? argv[0] : nullptr;
   qt_argc_ = qt_argv_[0] ? 1 : 0;
+  keep_qt_settings_in_own_folder();
   if (!QCoreApplication::instance()) qt_ = std::make_unique<QApplication>(qt_argc_, qt_argv_);
+  // The program speaks Japanese whatever the locale, so Qt's own texts (the choosers, an
+  // edit's context menu) do too; a missing catalogue leaves them all in English. The
+  // catalogue, installed last, is asked first.
+  qt_catalogue_ = std::make_unique<QTranslator>();
+  if (qt_catalogue_->load(QStringLiteral("qtbase_ja"), QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
+    catalogue_gaps_ = std::make_unique<CatalogueGaps>();
+    QCoreApplication::installTranslator(catalogue_gaps_.get());
+    QCoreApplication::installTranslator(qt_catalogue_.get());
+  }
   the_app = this;
   // Windows come and go during the modal life; only the end request ends the program.
   QApplication::setQuitOnLastWindowClosed(false);

@@ -9,6 +9,7 @@
 
 class QApplication;
 class QEventLoop;
+class QTranslator;
 class QWidget;
 
 namespace gui {
@@ -24,7 +25,9 @@ class Application : public QObject {
   // Creates the Qt application unless one exists; there is one Application per process.
   // The arguments are kept as the process got them; Qt sees only the program's name, so
   // it acts on none of its own options (-style, -reverse, -display, ...). Watches for the
-  // end of the session (gui/session_end.h).
+  // end of the session (gui/session_end.h). Qt's own texts are Japanese, whatever the
+  // locale, and Qt's own settings (the file choosers' history) go to the program's folder
+  // of the user's settings.
   Application(int argc, char** argv);
   ~Application() override;
 
@@ -65,6 +68,8 @@ class Application : public QObject {
   int qt_argc_ = 1;
   char* qt_argv_[2] = {nullptr, nullptr};
   std::unique_ptr<QApplication> qt_;
+  std::unique_ptr<QTranslator> catalogue_gaps_;
+  std::unique_ptr<QTranslator> qt_catalogue_;
   std::unique_ptr<SessionEnd> session_end_;
   std::vector<QEventLoop*> modal_loops_;
   bool terminated_ = false;

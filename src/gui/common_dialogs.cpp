@@ -14,11 +14,25 @@
 #include "base/cp932.h"
 #include "gui/font.h"
 #include "gui/text.h"
+#include "platform/paths.h"
 
 namespace gui {
 
+namespace {
+
+// A file chooser writes its history when it goes, into the program's folder of the user's
+// settings (gui/application.cpp). Made here first, that folder is the user's alone like
+// every settings folder; Qt would make it readable by all. A failure leaves it to Qt.
+void make_history_folder() {
+  if (const std::string folder = platform::user_config_folder(); !folder.empty())
+    static_cast<void>(platform::make_folders(folder));
+}
+
+}  // namespace
+
 OpenDialog::OpenDialog(QWidget* owner, const std::string& title_cp932, const std::string& filter_cp932)
     : dialog_(new QFileDialog(owner)) {
+  make_history_folder();
   dialog_->setOption(QFileDialog::DontUseNativeDialog);
   dialog_->setWindowTitle(qstr(title_cp932));
   dialog_->setAcceptMode(QFileDialog::AcceptOpen);
@@ -85,7 +99,8 @@ void add_color_item(QComboBox* box, std::int32_t value, const QString& name) {
 }  // namespace
 
 std::optional<FontChoice> ChooseFont(QWidget* owner, const FontChoice& start) {
-  QFont font(start.face);
+  // The dialog lists installed faces only: it opens on the face the message is drawn with.
+  QFont font(drawn_family(start.face));
   font.setPointSize(std::max(1, start.size));
   font.setBold(start.style & 1);
   font.setItalic(start.style & 2);
@@ -131,6 +146,7 @@ std::optional<FontChoice> ChooseFont(QWidget* owner, const FontChoice& start) {
 }
 
 FolderChoice BrowseForFolder(QWidget* owner, const std::string& title_cp932, const std::string& start_cp932) {
+  make_history_folder();
   QFileDialog dialog(owner, qstr(title_cp932));
   dialog.setOption(QFileDialog::DontUseNativeDialog);
   dialog.setOption(QFileDialog::ShowDirsOnly);

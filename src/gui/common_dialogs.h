@@ -46,7 +46,8 @@ struct FontChoice {
 };
 
 // Runs the font dialog on start, with the effects strike-out, underline and colour and
-// any size; nullopt when cancelled. A colour the user leaves alone comes back as given.
+// any size; nullopt when cancelled. It opens on the face start's face is drawn with
+// (gui/font.h); a face or colour the user leaves alone comes back as given.
 std::optional<FontChoice> ChooseFont(QWidget* owner, const FontChoice& start);
 
 enum class FolderOutcome { Chosen, Cancelled, NoPath };

@@ -1,10 +1,13 @@
 #include "gui/dialog.h"
 
+#include <QApplication>
 #include <QEvent>
+#include <QFontMetrics>
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QScreen>
+#include <algorithm>
 #include <cmath>
 
 #include "base/cp932.h"
@@ -24,7 +27,7 @@ Dialog::Dialog(QWidget* owner, const std::string& caption_cp932, int client_widt
   scale_ = screen ? std::max(1.0, screen->logicalDotsPerInchY() / 96.0) : 1.0;
   setWindowTitle(qstr(caption_cp932));
   setFont(form_font());
-  setFixedSize(scaled(client_width), scaled(client_height));
+  setFixedSize(std::max(scaled(client_width), width_for_title(windowTitle())), scaled(client_height));
   setModal(true);
 }
 
@@ -62,7 +65,7 @@ void Dialog::done(int r) {
 }
 
 void Dialog::showEvent(QShowEvent* e) {
-  center_on_primary_screen(this);
+  center_on_owner_screen(this);
   for (QLineEdit* edit : findChildren<QLineEdit*>()) edit->installEventFilter(this);
   QDialog::showEvent(e);
 }
@@ -77,6 +80,13 @@ bool Dialog::eventFilter(QObject* watched, QEvent* e) {
       return true;
   }
   return QDialog::eventFilter(watched, e);
+}
+
+int width_for_title(const QString& title) {
+  QFont font = QApplication::font();
+  font.setBold(true);
+  const QFontMetrics metrics(font);
+  return metrics.horizontalAdvance(title) + 8 * metrics.height();
 }
 
 QLabel* mnemonic_label(QWidget* parent, const std::string& caption_cp932, QWidget* focus_control) {

@@ -1,7 +1,7 @@
 // A fixed-size dialog laid out in pixels designed at 96 dots per inch, with the form
-// font, a close and a context-help box, centred on the screen; its close can be
-// abandoned by a failure, and Alt with a letter that is no mnemonic types nothing. Also
-// the captioned controls whose mnemonics the forms need.
+// font, a close and a context-help box, centred on the picture window's screen; its close
+// can be abandoned by a failure, and Alt with a letter that is no mnemonic types nothing.
+// Also the captioned controls whose mnemonics the forms need.
 #pragma once
 
 #include <QDialog>
@@ -46,6 +46,13 @@ class Dialog : public QDialog {
   double scale_;
   int modal_result_ = 0;
 };
+
+// The least width of a window whose title bar shows title whole. The bar's font is the window
+// manager's and unknown here: the application font in bold stands in for it (title bars are
+// bold, rarely larger than the text in windows), and eight text heights leave room for the
+// window's icon and three buttons (each about as wide as the bar is high, some two text
+// heights) and the bar's margins.
+int width_for_title(const QString& title);
 
 // A label whose mnemonic focuses its control; without a control the mnemonic is only
 // drawn (underlined) and does nothing.

@@ -7,6 +7,7 @@
 #include <QPalette>
 #include <QStringList>
 #include <cstdlib>
+#include <initializer_list>
 #include <system_error>
 
 #include "gui/text.h"
@@ -15,18 +16,26 @@ namespace gui {
 
 namespace {
 
-// The face the text is drawn with: the named one when installed, else the first installed
-// of its substitutes. A font naming a missing face carries its substitutes as fallbacks,
-// and Qt then asks the system for the fallbacks of each script at once, which costs a
-// start more than all the rest of its text.
-QString drawn_family(const QString& name) {
-  if (QFontDatabase::hasFamily(name)) return name;
-  for (const QString& substitute : QFont::substitutes(name))
-    if (QFontDatabase::hasFamily(substitute)) return substitute;
+// An installed family as the font database spells it (substitutes come back in lower case,
+// which the font dialog's list does not match); empty when it is not installed.
+QString installed_family(const QString& name) {
+  if (!QFontDatabase::hasFamily(name)) return {};
+  for (const QString& family : QFontDatabase::families())
+    if (family.compare(name, Qt::CaseInsensitive) == 0) return family;
   return name;
 }
 
 }  // namespace
+
+// A font naming a missing face carries its substitutes as fallbacks, and Qt then asks the
+// system for the fallbacks of each script at once, which costs a start more than all the
+// rest of its text: the installed face is named instead.
+QString drawn_family(const QString& name) {
+  if (QString family = installed_family(name); !family.isEmpty()) return family;
+  for (const QString& substitute : QFont::substitutes(name))
+    if (QString family = installed_family(substitute); !family.isEmpty()) return family;
+  return name;
+}
 
 QFont to_qfont(const FontSettings& font) {
   QFont f(drawn_family(qstr(font.name)));
@@ -63,15 +72,31 @@ QColor to_qcolor(std::int32_t color) {
 }
 
 void install_font_substitutions() {
-  const QStringList gothic = {QStringLiteral("IPAPGothic"), QStringLiteral("IPAGothic"),
-                              QStringLiteral("Noto Sans CJK JP"), QStringLiteral("VL PGothic")};
-  const QStringList mincho = {QStringLiteral("IPAPMincho"), QStringLiteral("IPAMincho"),
-                              QStringLiteral("Noto Serif CJK JP"), QStringLiteral("IPAPGothic")};
-  for (const char* face : {"ＭＳ Ｐゴシック", "ＭＳ ゴシック", "MS PGothic", "MS Gothic", "MS UI Gothic", "メイリオ",
-                           "Meiryo", "Meiryo UI", "游ゴシック", "Yu Gothic", "ＭＳ ＵＩ ゴシック"})
-    QFont::insertSubstitutions(QString::fromUtf8(face), gothic);
-  for (const char* face : {"ＭＳ Ｐ明朝", "ＭＳ 明朝", "MS PMincho", "MS Mincho", "游明朝", "Yu Mincho"})
-    QFont::insertSubstitutions(QString::fromUtf8(face), mincho);
+  // Noto CJK first: IPA has a single weight, so bold could be neither chosen nor drawn.
+  // Then IPA of the same pitch, then the other pitch; a Mincho face falls back on a Gothic
+  // one rather than on a face without Japanese.
+  const auto list = [](std::initializer_list<const char*> faces) {
+    QStringList out;
+    for (const char* face : faces) out << QString::fromUtf8(face);
+    return out;
+  };
+  const QStringList gothic = list({"Noto Sans CJK JP", "IPAPGothic", "IPAGothic", "VL PGothic"});
+  const QStringList fixed_gothic = list({"Noto Sans Mono CJK JP", "IPAGothic", "IPAPGothic", "VL Gothic"});
+  const QStringList mincho = list({"Noto Serif CJK JP", "IPAPMincho", "IPAMincho"}) + gothic;
+  const QStringList fixed_mincho = list({"Noto Serif CJK JP", "IPAMincho", "IPAPMincho"}) + fixed_gothic;
+  const struct {
+    std::initializer_list<const char*> faces;
+    const QStringList& substitutes;
+  } table[] = {
+      {{"ＭＳ Ｐゴシック", "MS PGothic", "ＭＳ ＵＩ ゴシック", "MS UI Gothic", "メイリオ", "Meiryo", "Meiryo UI",
+        "游ゴシック", "Yu Gothic"},
+       gothic},
+      {{"ＭＳ ゴシック", "MS Gothic"}, fixed_gothic},
+      {{"ＭＳ Ｐ明朝", "MS PMincho", "游明朝", "Yu Mincho"}, mincho},
+      {{"ＭＳ 明朝", "MS Mincho"}, fixed_mincho},
+  };
+  for (const auto& row : table)
+    for (const char* face : row.faces) QFont::insertSubstitutions(QString::fromUtf8(face), row.substitutes);
 }
 
 FontConfigPreload::FontConfigPreload() {

@@ -17,11 +17,14 @@ struct FontSettings {
 };
 
 QFont to_qfont(const FontSettings& font);
+// The face text named name is drawn with: the named one when installed, else the first
+// installed of its substitutes, else name itself.
+QString drawn_family(const QString& name);
 // An explicit 0x00BBGGRR colour, or 0x80000000 plus a system colour index.
 QColor to_qcolor(std::int32_t color);
 
-// Maps the common Japanese Windows face names to an installed Japanese font; the
-// stored face name itself never changes.
+// Maps the common Japanese Windows face names to an installed Japanese font, Noto CJK
+// (which has a bold face) before IPA; the stored face name itself never changes.
 void install_font_substitutions();
 
 // Reads the system's font configuration on a thread of its own while the start goes on:

@@ -1,13 +1,16 @@
 #include "gui/message_box.h"
 
+#include <QGridLayout>
 #include <QMessageBox>
 #include <QPointer>
+#include <QSpacerItem>
 #include <algorithm>
 #include <vector>
 
 #include "base/cp932.h"
 #include "base/error.h"
 #include "gui/application.h"
+#include "gui/dialog.h"
 #include "gui/text.h"
 
 namespace gui {
@@ -52,6 +55,15 @@ void message_box(BoxKind kind, const std::string& text_cp932) {
   }
   QMessageBox box(icon, qstr(caption), qstr(text), QMessageBox::Ok);
   box.setTextFormat(Qt::PlainText);
+  // Qt sizes the box at every show and layout change, and gives the title only 50 pixels
+  // beyond its width in the application font, which a title bar with an icon and three
+  // buttons cuts. A spacer row as wide as the title needs takes part in every such sizing.
+  if (auto* grid = qobject_cast<QGridLayout*>(box.layout())) {
+    const QMargins margins = grid->contentsMargins();
+    const int room = width_for_title(box.windowTitle()) - margins.left() - margins.right();
+    grid->addItem(new QSpacerItem(room, 0, QSizePolicy::Fixed, QSizePolicy::Fixed), grid->rowCount(), 0, 1,
+                  grid->columnCount());
+  }
   boxes.push_back({kind, text_cp932, &box});
   box.exec();
   boxes.erase(std::find_if(boxes.begin(), boxes.end(), [&](const OpenBox& b) { return b.box == &box; }));

@@ -9,6 +9,25 @@
 
 namespace gui {
 
+namespace {
+
+// The screen that shows the largest part of window; empty when it lies on none.
+QRect screen_showing(const QRect& window, const QList<QRect>& screens) {
+  QRect best;
+  qint64 best_area = 0;
+  for (const QRect& s : screens) {
+    const QRect seen = window & s;
+    const qint64 area = qint64{seen.width()} * seen.height();
+    if (!seen.isEmpty() && area > best_area) {
+      best_area = area;
+      best = s;
+    }
+  }
+  return best;
+}
+
+}  // namespace
+
 QPoint reachable_place(const QRect& window, const QList<QRect>& screens) {
   const int need_w = std::min(kReachable, window.width()), need_h = std::min(kReachable, window.height());
   for (const QRect& s : screens) {
@@ -77,11 +96,34 @@ QPoint place_inside(const QRect& window, const QRect& area) {
           inside(window.y(), window.height(), area.y(), area.height())};
 }
 
-void center_on_primary_screen(QWidget* w) {
-  if (const QScreen* screen = QGuiApplication::primaryScreen()) {
-    const QRect area = screen->geometry();
-    w->move(area.x() + (area.width() - w->width()) / 2, area.y() + (area.height() - w->height()) / 2);
+Directions held_inside(const QPoint& asked, const QPoint& from, const QRect& moved, const QRect& area) {
+  // How far a window at `at`, `length` long, reaches beyond [start, start + room) on either side.
+  auto beyond = [](qint64 at, qint64 length, qint64 start, qint64 room) {
+    return std::max(qint64{0}, start - at) + std::max(qint64{0}, at + length - (start + room));
+  };
+  auto held = [&](int asked_at, int from_at, int to_at, int length, int start, int room) {
+    return !area.isEmpty() && from_at == asked_at && to_at != from_at &&
+           beyond(to_at, length, start, room) < beyond(from_at, length, start, room);
+  };
+  return {held(asked.x(), from.x(), moved.x(), moved.width(), area.x(), area.width()),
+          held(asked.y(), from.y(), moved.y(), moved.height(), area.y(), area.height())};
+}
+
+void center_on_owner_screen(QWidget* w) {
+  const QWidget* owner = w->parentWidget();
+  while (owner && owner->parentWidget()) owner = owner->parentWidget();
+  QRect area;
+  if (owner) {
+    QList<QRect> screens;
+    for (const QScreen* s : QGuiApplication::screens()) screens.append(s->geometry());
+    area = screen_showing(owner->frameGeometry(), screens);
   }
+  if (area.isEmpty()) {
+    const QScreen* primary = QGuiApplication::primaryScreen();
+    if (!primary) return;
+    area = primary->geometry();
+  }
+  w->move(area.x() + (area.width() - w->width()) / 2, area.y() + (area.height() - w->height()) / 2);
 }
 
 }  // namespace gui

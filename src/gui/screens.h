@@ -30,8 +30,18 @@ QRect work_area_at(const QPoint& p);
 // starts where the area starts.
 QPoint place_inside(const QRect& window, const QRect& area);
 
-// Moves w to the middle of the primary screen.
-void center_on_primary_screen(QWidget* w);
+// The directions in which a move the window manager made on its own, of a window from `from` to
+// `moved`, is the manager keeping the window inside the work area rather than the user moving it:
+// the window was still where the program put it (`asked`) and now reaches less beyond the area.
+// Managers do so to a window that grows past the area's edge or is larger than the area.
+struct Directions {
+  bool x = false, y = false;
+};
+Directions held_inside(const QPoint& asked, const QPoint& from, const QRect& moved, const QRect& area);
+
+// Moves w to the middle of the screen that shows the window at the top of its owners (the picture
+// window), or of the primary screen when it has no owner or its owner lies on no screen.
+void center_on_owner_screen(QWidget* w);
 
 // Calls changed, once the screen list has settled, whenever a screen is added or removed or
 // changes its geometry, for as long as context lives.

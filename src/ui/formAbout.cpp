@@ -89,7 +89,7 @@ TAboutForm::TAboutForm(QWidget* owner)
   btnOK->setFocus();
   connect(btnOK, &QPushButton::clicked, this, &QDialog::accept);
 
-  gui::center_on_primary_screen(this);
+  gui::center_on_owner_screen(this);
 
   FormCreate();
 }

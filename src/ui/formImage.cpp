@@ -3,14 +3,17 @@
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
+#include <QContextMenuEvent>
 #include <QDragEnterEvent>
 #include <QDropEvent>
+#include <QKeyEvent>
 #include <QMenu>
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QMoveEvent>
 #include <QPainter>
 #include <QUrl>
+#include <algorithm>
 
 #include "base/cp932.h"
 #include "core/countdown.h"
@@ -49,6 +52,7 @@ TImageForm::TImageForm(TMainForm*) : QWidget(nullptr, Qt::Window | Qt::Frameless
   setAutoFillBackground(false);
   setAttribute(Qt::WA_OpaquePaintEvent);
   setGeometry(102, 112, 121, 122);
+  asked_ = shown_at_ = pos();
 
   Image = new gui::PictureControl(this);
   Image->setObjectName(QStringLiteral("Image"));
@@ -152,6 +156,13 @@ void TImageForm::ApplyImage() {
 void TImageForm::size_to_picture() {
   // The size of the label from its last caption and font, before this apply's.
   const int label_w = MessageLabel->width(), label_h = MessageLabel->height();
+  // A window the window manager held elsewhere goes back to its place first, and the manager
+  // then judges the new size there.
+  if (!ImageDragging) {
+    move(held_place());
+    asked_ = pos();
+    held_ = {};
+  }
   // Height, then width, each a resize of its own: whatever watches the size sees the
   // same two steps every time.
   resize(width(), Image->height());
@@ -238,8 +249,9 @@ void TImageForm::KeepWithinReach() {
 
 void TImageForm::StorePositions() {
   TMainForm& f = *MainForm;
-  f.Top = y();
-  f.Left = x();
+  const QPoint place = held_place();
+  f.Top = place.y();
+  f.Left = place.x();
   f.FontOptionLabel.Top = MessageLabel->y();
   f.FontOptionLabel.Left = MessageLabel->x();
 }
@@ -403,7 +415,30 @@ void TImageForm::moveEvent(QMoveEvent* e) {
   const QRegion now = QRegion(gui::visible_part(this, rect()));
   const QRegion uncovered = now - before;
   if (!uncovered.isEmpty()) update(uncovered);
+
+  const QPoint from = shown_at_;
+  shown_at_ = pos();
+  if (!e->spontaneous()) {
+    asked_ = pos();
+    held_ = {};
+  } else if (!ImageDragging) {  // a drag stores its place when it ends
+    gui::guarded([this, from] { window_manager_moved(from); });
+  }
 }
+
+void TImageForm::window_manager_moved(const QPoint& from) {
+  const gui::Directions held = gui::held_inside(asked_, from, frameGeometry(), gui::work_area_at(asked_));
+  if (x() != from.x()) {
+    held_.x = held.x;
+    if (!held.x) MainForm->Left = x();
+  }
+  if (y() != from.y()) {
+    held_.y = held.y;
+    if (!held.y) MainForm->Top = y();
+  }
+}
+
+QPoint TImageForm::held_place() const { return {held_.x ? asked_.x() : x(), held_.y ? asked_.y() : y()}; }
 
 void TImageForm::mouseReleaseEvent(QMouseEvent* e) {
   if (e->button() == Qt::RightButton) PopupAt(e->globalPosition().toPoint());
@@ -429,4 +464,25 @@ void TImageForm::dropEvent(QDropEvent* e) {
   gui::post([this, name] { FormDropFiles(name); });
 }
 
+void TImageForm::contextMenuEvent(QContextMenuEvent* e) {
+  // The Menu key, as the X11 platform reports it; a right-click opens the menu on its own.
+  if (e->reason() != QContextMenuEvent::Keyboard) return e->ignore();
+  popup_at_message();
+}
+
+void TImageForm::keyPressEvent(QKeyEvent* e) {
+  const bool menu_key = e->key() == Qt::Key_Menu && e->modifiers() == Qt::NoModifier;
+  const bool shift_f10 = e->key() == Qt::Key_F10 && e->modifiers() == Qt::ShiftModifier;
+  if (!menu_key && !shift_f10) return QWidget::keyPressEvent(e);
+  if (!PopupMenu->isVisible()) popup_at_message();
+}
+
 void TImageForm::PopupAt(const QPoint& global) { PopupMenu->popup(global); }
+
+void TImageForm::popup_at_message() {
+  QRect seen = gui::visible_part(this, rect());
+  if (seen.isEmpty()) seen = rect();
+  const QPoint at(std::clamp(MessageLabel->x(), seen.left(), seen.right()),
+                  std::clamp(MessageLabel->y(), seen.top(), seen.bottom()));
+  PopupAt(mapToGlobal(at));
+}

@@ -17,6 +17,7 @@ class PictureControl;
 class Timer;
 }  // namespace gui
 
+#include "gui/screens.h"
 #include "picture/picture.h"
 
 class TImageForm : public QWidget {
@@ -93,11 +94,22 @@ class TImageForm : public QWidget {
   void paintEvent(QPaintEvent* e) override;
   void moveEvent(QMoveEvent* e) override;
   void mouseReleaseEvent(QMouseEvent* e) override;
+  void contextMenuEvent(QContextMenuEvent* e) override;
+  void keyPressEvent(QKeyEvent* e) override;
   void dragEnterEvent(QDragEnterEvent* e) override;
   void dropEvent(QDropEvent* e) override;
 
  private:
   void PopupAt(const QPoint& global);
+  // The pop-up menu from the keyboard: where the message is, or the nearest point of the window
+  // that shows on a screen.
+  void popup_at_message();
+  // A move the window manager made on its own: the user's, which the stored place follows, or
+  // the manager holding the window inside the work area, which leaves the stored place alone.
+  void window_manager_moved(const QPoint& from);
+  // Where the program holds the window to be: where it put it, in the directions in which the
+  // window manager holds it elsewhere, else where it is.
+  QPoint held_place() const;
   // The window takes the picture's size; a label at or beyond its right or bottom edge moves in.
   void size_to_picture();
   // Where a fitted window is placed from, and whose screen's work area bounds it.
@@ -108,6 +120,9 @@ class TImageForm : public QWidget {
   bool watching_screens_ = false;
   gui::DesktopLayer* desktop_ = nullptr;
   picture::Fit fitted_to_;  // the bound the shown picture was loaded for
+  QPoint asked_;            // where the program last put the window
+  QPoint shown_at_;         // where the window was at the last move event
+  gui::Directions held_;    // where the window manager holds the window away from asked_
 };
 
 extern TImageForm* ImageForm;

@@ -21,7 +21,7 @@ TProgressForm::TProgressForm(QWidget* owner)
   LoadProgress->setRange(0, 100);
   LoadProgress->setValue(0);
   LoadProgress->setTextVisible(false);
-  gui::center_on_primary_screen(this);
+  gui::center_on_owner_screen(this);
 }
 
 void TProgressForm::SetProgress(int position) {

@@ -27,6 +27,8 @@ e2e_setup() {
   work=$(mktemp -d)
   add_cleanup 'rm -rf "$work"'
   export XDG_RUNTIME_DIR="$work/run"
+  # Qt's chooser history, and settings a copy that cannot write its own folder would keep.
+  export XDG_CONFIG_HOME="$work/config"
   mkdir -m 700 "$XDG_RUNTIME_DIR"
   mkdir "$work/app"
   cp "$exe" "$work/app/pomurika"

@@ -2,11 +2,18 @@
 
 #include <gtest/gtest.h>
 
+#include <QAction>
 #include <QCoreApplication>
+#include <QDir>
+#include <QFileIconProvider>
+#include <QFileInfo>
+#include <QLineEdit>
+#include <QMenu>
 #include <QStringList>
 #include <QTimer>
 #include <QWidget>
 #include <functional>
+#include <memory>
 #include <stdexcept>
 
 #include "base/cp932.h"
@@ -65,6 +72,21 @@ TEST(Application, QtGetsNoneOfTheProgramsArguments) {
   const auto& args = gui::Application::arguments();
   ASSERT_FALSE(args.empty());
   EXPECT_EQ(QCoreApplication::arguments(), QStringList{QString::fromLocal8Bit(args[0])});
+}
+
+// Qt's own texts are Japanese like the program's, whatever the locale: an edit's context
+// menu, and the type a chooser's list gives a folder, which Qt's catalogue leaves out (the
+// choosers themselves: common_dialogs_test).
+TEST(Application, QtsOwnTextsAreJapanese) {
+  QLineEdit edit(QStringLiteral("text"));
+  const std::unique_ptr<QMenu> menu(edit.createStandardContextMenu());
+  QStringList commands;
+  for (const QAction* action : menu->actions())
+    if (!action->isSeparator()) commands << action->text().section(QLatin1Char('\t'), 0, 0);
+  EXPECT_EQ(commands,
+            QString::fromUtf8("元に戻す(&U) やり直す(&R) 切り取り(&T) コピー(&C) 貼り付け(&P) 削除 すべてを選択")
+                .split(QLatin1Char(' ')));
+  EXPECT_EQ(QFileIconProvider().type(QFileInfo(QDir::tempPath())), QString::fromUtf8("フォルダ"));
 }
 
 // Whatever escapes an entry point becomes the failure report, an exception of no known

@@ -3,8 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QWidget>
 
+#include "base/cp932.h"
+#include "gui/dialog.h"
 #include "support/offscreen_screens.h"
 
 namespace {
@@ -86,6 +90,73 @@ TEST(ReachablePlace, FollowsScreensAddedRemovedAndResized) {
 
   EXPECT_EQ(gui::work_area_at({100, 100}), QRect(0, 0, 1280, 720));
   EXPECT_EQ(gui::work_area_at({-2000, 100}), kLeftOfIt) << "nearest screen";
+}
+
+// The window manager moves a window on its own: to keep it inside the work area (the stored place
+// stays) or because the user moved it (the stored place follows).
+TEST(HeldInside, TellsTheManagersHoldFromTheUsersMove) {
+  const QRect area(0, 30, 1280, 994);  // a panel along the top
+  struct Held {
+    const char* name;
+    QPoint asked, from;
+    QRect moved;
+    bool x, y;
+  } cases[] = {
+      {"wider_than_the_area_pushed_to_its_start", {100, 80}, {100, 80}, {0, 80, 2000, 300}, true, false},
+      {"larger_both_ways_pushed_into_the_corner", {100, 80}, {100, 80}, {0, 30, 2000, 1500}, true, true},
+      {"grown_past_the_right_edge_pushed_back", {1000, 80}, {1000, 80}, {880, 80, 400, 300}, true, false},
+      {"under_the_panel_pushed_down", {100, 0}, {100, 0}, {100, 30, 300, 200}, false, true},
+      {"mostly_beyond_kept_partly_on", {1200, 80}, {1200, 80}, {1080, 80, 2000, 300}, true, false},
+      {"user_moves_it_inside_the_area", {100, 80}, {100, 80}, {300, 200, 300, 200}, false, false},
+      {"user_moves_it_partly_beyond", {100, 80}, {100, 80}, {1100, 80, 300, 200}, false, false},
+      {"user_moves_it_after_the_manager_held_it", {100, 80}, {0, 80}, {-300, 80, 2000, 300}, false, false},
+      {"user_moves_it_back_inward_after_the_manager", {1000, 80}, {880, 80}, {700, 80, 400, 300}, false, false},
+      {"user_moves_a_large_one_along_the_area", {-500, 80}, {-500, 80}, {-200, 80, 2000, 300}, false, false},
+  };
+  for (const Held& c : cases) {
+    const gui::Directions held = gui::held_inside(c.asked, c.from, c.moved, area);
+    EXPECT_EQ(held.x, c.x) << c.name;
+    EXPECT_EQ(held.y, c.y) << c.name;
+  }
+  const gui::Directions without_screens = gui::held_inside({100, 80}, {100, 80}, {0, 80, 2000, 300}, QRect());
+  EXPECT_FALSE(without_screens.x || without_screens.y);
+}
+
+// Dialogs come up in the middle of the screen that shows their owners' top window (the picture
+// window), however deep the chain of owners; else in the middle of the primary screen.
+TEST(CenterOnOwnerScreen, FollowsThePictureWindowsScreen) {
+  testing_support::OffscreenScreens screens;
+  if (!screens.available()) GTEST_SKIP() << "the platform's screens cannot be set";
+  const QRect main = kFullHd, right(1920, 0, 1280, 1024);
+  screens.Set({{"main", main}, {"right", right}, {"left", kLeftOfIt}});
+  const QRect primary = QGuiApplication::primaryScreen()->geometry();
+  struct Placed {
+    const char* name;
+    QRect owner;  // empty: no owner
+    QRect screen;
+  } cases[] = {
+      {"on_the_primary", {100, 100, 320, 240}, main},
+      {"on_the_right", {2500, 600, 320, 240}, right},
+      {"on_the_left", {-1000, 500, 320, 240}, kLeftOfIt},
+      {"mostly_on_the_right", {1800, 100, 320, 240}, right},
+      {"mostly_on_the_primary", {1700, 100, 320, 240}, main},
+      {"on_no_screen", {5000, 5000, 320, 240}, primary},
+      {"no_owner", {}, primary},
+  };
+  for (const Placed& c : cases) {
+    SCOPED_TRACE(c.name);
+    QWidget owner(nullptr, Qt::Window | Qt::FramelessWindowHint);
+    owner.setGeometry(c.owner);
+    gui::Dialog dialog(c.owner.isEmpty() ? nullptr : &owner, base::sj("設定"), 200, 100);
+    gui::Dialog inner(&dialog, base::sj("情報"), 100, 50);
+    for (gui::Dialog* d : {&dialog, &inner}) {
+      d->show();
+      // Placed by its client size: a frame of a few pixels shifts it that much.
+      const QPoint off = d->geometry().center() - c.screen.center();
+      EXPECT_LE(std::max(std::abs(off.x()), std::abs(off.y())), 3) << off.x() << "," << off.y();
+      d->hide();
+    }
+  }
 }
 
 }  // namespace

@@ -1,9 +1,11 @@
 #include "ui/formImage.h"
 
 #include <gtest/gtest.h>
+#include <qpa/qwindowsysteminterface.h>
 
 #include <QAction>
 #include <QApplication>
+#include <QContextMenuEvent>
 #include <QElapsedTimer>
 #include <QMenu>
 #include <QMessageBox>
@@ -14,11 +16,13 @@
 #include <QTimer>
 #include <QUrl>
 #include <csignal>
+#include <functional>
 
 #include "base/cp932.h"
 #include "base/error.h"
 #include "core/unitCommon.h"
 #include "gui/application.h"
+#include "gui/dialog.h"
 #include "gui/label.h"
 #include "gui/message_box.h"
 #include "gui/picture_control.h"
@@ -30,7 +34,9 @@
 #include "support/offscreen_screens.h"
 #include "support/pictures.h"
 #include "support/test_support.h"
+#include "ui/formAbout.h"
 #include "ui/formProgress.h"
+#include "ui/formTool.h"
 
 using base::sj;
 
@@ -526,4 +532,116 @@ TEST_F(PictureWindow, APendingEndOfTheSessionAbandonsTheDecoding) {
   EXPECT_EQ(gui::open_box_count(), 0);  // no failure report
   ASSERT_TRUE(QTest::qWaitFor([] { return gui::Application::session_is_ending(); }, 10000));
   gui::Application::instance().clear_end_request();
+}
+
+// The window manager moves the window on its own. Holding a picture wider than the work area
+// inside it leaves the stored place alone, and the window goes back there with the next picture;
+// a move of the user's is the new stored place.
+TEST_F(PictureWindow, TheStoredPlaceFollowsTheUsersMovesOnly) {
+  testing_support::OffscreenScreens screens;
+  if (!screens.available()) GTEST_SKIP() << "the platform's screens cannot be set";
+  screens.Set({{"main", {0, 0, 1280, 1024}}});
+  holder.ImageFileName = picture("wide.bmp", 2000, 300);
+  holder.Left = 100;
+  holder.Top = 80;
+  form->RestorePositions();
+  form->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
+  form->ApplyImage();
+  QCoreApplication::processEvents();
+  ASSERT_EQ(form->geometry(), QRect(100, 80, 2000, 300));
+  auto manager_moves = [&](QPoint to) {
+    QWindowSystemInterface::handleGeometryChange<QWindowSystemInterface::SynchronousDelivery>(form->windowHandle(),
+                                                                                              QRect(to, form->size()));
+  };
+  auto stored = [&] { return QPoint(holder.Left, holder.Top); };
+
+  manager_moves({0, 80});
+  EXPECT_EQ(form->pos(), QPoint(0, 80));
+  EXPECT_EQ(stored(), QPoint(100, 80)) << "held inside";
+  form->StorePositions();
+  EXPECT_EQ(stored(), QPoint(100, 80)) << "stored as the window closes";
+
+  holder.ImageFileName = picture("small.bmp", 300, 200);
+  form->ApplyImage();
+  QCoreApplication::processEvents();
+  EXPECT_EQ(form->geometry(), QRect(100, 80, 300, 200)) << "back at its place with a picture that fits";
+
+  manager_moves({400, 300});
+  EXPECT_EQ(stored(), QPoint(400, 300)) << "moved by the user";
+
+  // Held at the area's start, then moved on by the user: the user's place is kept.
+  holder.ImageFileName = picture("wide.bmp", 2000, 300);
+  form->ApplyImage();
+  QCoreApplication::processEvents();
+  manager_moves({0, 300});
+  EXPECT_EQ(stored(), QPoint(400, 300));
+  manager_moves({-200, 250});
+  EXPECT_EQ(stored(), QPoint(-200, 250));
+  form->StorePositions();
+  EXPECT_EQ(stored(), QPoint(-200, 250));
+}
+
+// The Menu key (which the X11 platform reports as a context menu event, and others as a key) and
+// Shift+F10 open the pop-up menu where the message is, as a right-click on it would; a message
+// beyond the window's edges opens it at the nearest point of the window.
+TEST_F(PictureWindow, TheMenuFromTheKeyboard) {
+  holder.ImageFileName = picture("a.bmp", 320, 240);
+  form->ApplyImage();
+  form->move(50, 60);
+  form->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
+  const std::function<void()> menu_event = [&] {
+    QContextMenuEvent e(QContextMenuEvent::Keyboard, QPoint(1, 1), form->mapToGlobal(QPoint(1, 1)));
+    QApplication::sendEvent(form.get(), &e);
+  };
+  const std::function<void()> menu_key = [&] { QTest::keyClick(form.get(), Qt::Key_Menu); };
+  const std::function<void()> shift_f10 = [&] { QTest::keyClick(form.get(), Qt::Key_F10, Qt::ShiftModifier); };
+  struct Case {
+    const char* how;
+    std::function<void()> press;
+    QPoint label, at;
+  } cases[] = {
+      {"context menu event", menu_event, {30, 40}, {30, 40}},
+      {"Menu key", menu_key, {30, 40}, {30, 40}},
+      {"Shift+F10", shift_f10, {30, 40}, {30, 40}},
+      {"message beyond the bottom right", shift_f10, {400, 300}, {319, 239}},
+      {"message beyond the top left", menu_event, {-87, -5}, {0, 0}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.how);
+    form->MessageLabel->move(c.label);
+    c.press();
+    EXPECT_TRUE(form->PopupMenu->isVisible());
+    EXPECT_EQ(form->PopupMenu->pos(), form->mapToGlobal(c.at));
+    form->PopupMenu->hide();
+  }
+
+  // Plain F10 and a context menu event of the mouse open nothing: the right-click has its own way.
+  QTest::keyClick(form.get(), Qt::Key_F10);
+  QContextMenuEvent mouse(QContextMenuEvent::Mouse, QPoint(5, 5), form->mapToGlobal(QPoint(5, 5)));
+  QApplication::sendEvent(form.get(), &mouse);
+  EXPECT_FALSE(form->PopupMenu->isVisible());
+}
+
+// The options dialog, the about box it opens and the progress window come up in the middle of the
+// screen that shows the picture window, each at least as wide as its title needs.
+TEST_F(PictureWindow, ItsWindowsComeUpOnItsScreen) {
+  testing_support::OffscreenScreens screens;
+  if (!screens.available()) GTEST_SKIP() << "the platform's screens cannot be set";
+  const QRect main(0, 0, 1920, 1080), right(1920, 0, 1280, 1024);
+  screens.Set({{"main", main}, {"right", right}});
+  for (const QRect& screen : {right, main}) {
+    form->move(screen.topLeft() + QPoint(100, 100));
+    TToolForm options(form.get());
+    options.show();
+    TAboutForm about(&options);
+    TProgressForm progress(form.get());
+    for (QWidget* w : std::initializer_list<QWidget*>{&options, &about, &progress}) {
+      SCOPED_TRACE(w->objectName().toStdString());
+      const QPoint off = w->geometry().center() - screen.center();
+      EXPECT_LE(std::max(std::abs(off.x()), std::abs(off.y())), 3) << off.x() << "," << off.y();
+      EXPECT_GE(w->width(), gui::width_for_title(w->windowTitle()));
+    }
+  }
 }
