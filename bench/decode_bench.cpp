@@ -1,6 +1,6 @@
-// Loads the picture file given as the argument and decodes it once, as the picture window does
-// (a JPEG file at its first draw, with progress reports); prints nothing. Timed and measured as a
-// whole process by decode.sh.
+// Loads the picture file given as the argument, its format told by its content, and decodes it
+// once, as the picture window does (a JPEG file at its first draw, with progress reports); prints
+// nothing. Timed and measured as a whole process by decode.sh and formats.sh.
 #include <cstdio>
 #include <optional>
 #include <string>
@@ -14,7 +14,7 @@ int main(int argc, char** argv) {
   std::optional<std::string> path = base::try_utf8_to_cp932(argv[1]);
   if (!path) return 2;
   try {
-    auto pic = picture::Picture::Load(*path);
+    auto pic = picture::Picture::Load(*path, picture::kMaxPixels, {}, true);
     const picture::Pixels& px = pic->Decode([](picture::Stage, std::uint8_t) {});
     return px.width == pic->Width() ? 0 : 1;
   } catch (const base::Error& e) {

@@ -3,14 +3,35 @@
 // runs independent of the machine's free memory.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 
+#include "base/error.h"
 #include "picture/limits.h"
+#include "picture/picture.h"
 
 inline std::optional<std::uint64_t> fuzz_memory() { return std::uint64_t{256} << 20; }
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   picture::set_memory_reading(fuzz_memory);
+  return 0;
+}
+
+// The body of the targets of the formats in picture/formats.h: any bytes either decode to a
+// picture of the size asked, within the bound, or raise base::Error; at the file's own size and
+// shrunk into a bound of 1 to 64 pixels a side taken from the input's size.
+using OtherDecoder = picture::Pixels (*)(const unsigned char*, std::size_t, std::uint64_t, picture::Fit);
+
+inline int fuzz_other_format(const std::uint8_t* data, std::size_t size, OtherDecoder decode) {
+  const picture::Fit small{static_cast<int>(1 + size % 64), static_cast<int>(1 + size / 64 % 64)};
+  for (const picture::Fit fit : {picture::Fit{}, small}) {
+    try {
+      const picture::Pixels px = decode(data, size, picture::kMaxPixels, fit);
+      if (!px.data || px.width < 1 || px.height < 1) __builtin_trap();
+      if (fit.width > 0 && (px.width > fit.width || px.height > fit.height)) __builtin_trap();
+    } catch (const base::Error&) {
+    }
+  }
   return 0;
 }

@@ -2,11 +2,15 @@
 
 #include <QApplication>
 #include <cstdio>
+#include <cstring>
+#include <exception>
 #include <iostream>
+#include <string>
 
 #include "app/FormCreate.h"
 #include "app/command_line.h"
 #include "base/cp932.h"
+#include "core/unitCommon.h"
 #include "core/warnings.h"
 #include "gui/activation.h"
 #include "gui/application.h"
@@ -14,6 +18,7 @@
 #include "gui/font.h"
 #include "gui/icon.h"
 #include "gui/message_box.h"
+#include "gui/session_end.h"
 #include "platform/instance_guard.h"
 #include "platform/paths.h"
 #include "platform/system.h"
@@ -49,6 +54,27 @@ bool RaiseModalWindow() {
   return true;
 }
 
+// At the end of the session no box can be shown: a failure goes to stderr, which the
+// session's log keeps, with the file and the reason of a failed save; status 1.
+int TellAtSessionEnd(const std::exception_ptr& e) {
+  std::string line = "pomurika: ";
+  try {
+    std::rethrow_exception(e);
+  } catch (const SaveSettingsError& error) {
+    const std::error_code& cause = error.cause();
+    line.append(base::to_utf8_lossy(error.message())).append(": ").append(cause.message());
+    if (const char* name = strerrorname_np(cause.value())) line.append(" (").append(name).append(")");
+  } catch (const base::Error& error) {
+    line.append(base::to_utf8_lossy(error.message()));
+  } catch (const std::exception& error) {
+    line.append(error.what());
+  } catch (...) {
+    line.append("unknown failure");
+  }
+  std::fprintf(stderr, "%s\n", line.c_str());
+  return 1;
+}
+
 }  // namespace
 
 int run_program(int argc, char** argv) {
@@ -65,6 +91,8 @@ int run_program(int argc, char** argv) {
     gui::ActivationChannel::activate_running_instance(guard.folder(), name, argc > 1 ? argv[1] : "");
     return 0;
   }
+  // Ended before anything was read: nothing to save.
+  if (gui::SessionEnd::signalled()) return 0;
   gui::FontConfigPreload fonts;
   gui::Application app(argc, argv);
   const std::string title = base::sj("ポムリカ for Windows");
@@ -99,12 +127,17 @@ int run_program(int argc, char** argv) {
   QObject::connect(&app, &gui::Application::session_ends, [&app] { app.Terminate(); });
 
   fonts.wait();
+  if (gui::Application::end_of_session_pending()) return 0;
   TMainForm holder;
   MainForm = &holder;
+  int status = 0;
   try {
     FormCreate(holder);
   } catch (...) {
-    gui::report_exception(std::current_exception());
+    if (gui::Application::session_is_ending())
+      status = TellAtSessionEnd(std::current_exception());
+    else
+      gui::report_exception(std::current_exception());
     // After a failed load or a failed final save there is nothing left to run.
     app.Terminate();
   }
@@ -113,5 +146,5 @@ int run_program(int argc, char** argv) {
   SetWarningSink(nullptr);
   activation.close();  // while the guard still says the socket is ours
   guard.release();
-  return 0;
+  return status;
 }

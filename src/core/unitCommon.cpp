@@ -44,7 +44,8 @@ constexpr Key kWindowTop{"ウィンドウ", "上"};
 constexpr Key kViewFit{"表示", "収める"};
 constexpr Key kViewOutline{"表示", "縁取り"};
 constexpr Key kViewDesktop{"表示", "デスクトップ"};
-constexpr Key kViewKeys[] = {kViewFit, kViewOutline, kViewDesktop};
+constexpr Key kViewFormats{"表示", "形式"};
+constexpr Key kViewKeys[] = {kViewFit, kViewOutline, kViewDesktop, kViewFormats};
 
 // The settings file read once: each key by the profile rules.
 class Reader {
@@ -150,6 +151,7 @@ void LoadSettings() {
   f.view.fit = in.Flag(kViewFit, false);
   f.view.outline = in.Flag(kViewOutline, false);
   f.view.desktop = in.Flag(kViewDesktop, false);
+  f.view.formats = in.Flag(kViewFormats, false);
 }
 
 void SaveSettings() {
@@ -182,6 +184,7 @@ void SaveSettings() {
     out.Flag(kViewFit, f.view.fit);
     out.Flag(kViewOutline, f.view.outline);
     out.Flag(kViewDesktop, f.view.desktop);
+    out.Flag(kViewFormats, f.view.formats);
   }
   out.Save();
 }

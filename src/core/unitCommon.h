@@ -44,7 +44,10 @@ class SaveSettingsError : public base::Error {
 
 // --- Picture file choice (unitCommon_pictures.cpp) ---
 
-// The picture-type rule: the extension, lower-cased in A to Z only, is ".jpg" or ".bmp".
+// The picture-type rule: the extension, lower-cased in A to Z only, is ".jpg" or ".bmp"; with
+// the view setting "formats" on, also one of these.
+inline constexpr std::string_view kAllFormatExtensions[] = {".jpeg", ".jpe",  ".png",  ".webp", ".gif",
+                                                            ".tif",  ".tiff", ".heic", ".heif", ".avif"};
 bool IsPictureFileName(std::string_view name);
 // The extension of a name: from its last "." after the last path separator, else empty.
 std::string ExtractFileExt(std::string_view name);

@@ -1,5 +1,6 @@
 // The picture file choice: the picture-type rule, the folder listing, the random draw
 // and long file names.
+#include <algorithm>
 #include <map>
 #include <optional>
 #include <vector>
@@ -49,7 +50,9 @@ std::string ExtractFileExt(std::string_view name) {
 
 bool IsPictureFileName(std::string_view name) {
   const std::string ext = base::ascii_lower(ExtractFileExt(name));
-  return ext == ".jpg" || ext == ".bmp";
+  if (ext == ".jpg" || ext == ".bmp") return true;
+  if (!MainForm || !MainForm->view.formats) return false;
+  return std::ranges::any_of(kAllFormatExtensions, [&ext](std::string_view e) { return ext == e; });
 }
 
 void ListImageFiles(const std::string& folder) {

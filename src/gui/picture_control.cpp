@@ -35,8 +35,8 @@ PictureControl::PictureControl(QWidget* parent) : QWidget(parent) { setAttribute
 
 PictureControl::~PictureControl() = default;
 
-void PictureControl::LoadFromFile(const std::string& path_cp932, const picture::Fit& fit) {
-  auto loaded = picture::Picture::Load(path_cp932, picture::kMaxPixels, fit);
+void PictureControl::LoadFromFile(const std::string& path_cp932, const picture::Fit& fit, bool any_format) {
+  auto loaded = picture::Picture::Load(path_cp932, picture::kMaxPixels, fit, any_format);
   if (loaded->Decoded()) {
     previous_ = QImage();
   } else if (picture_ && picture_->Decoded()) {

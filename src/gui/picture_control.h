@@ -23,8 +23,9 @@ class PictureControl : public QWidget {
 
   // Loads a picture file (CP932 path); only a successful load replaces the picture.
   // Takes the picture's size when both sides are above 0: the size it is shown at, shrunk
-  // to fit when a bound is given. Raises base::Error.
-  void LoadFromFile(const std::string& path_cp932, const picture::Fit& fit = {});
+  // to fit when a bound is given. any_format: the decoder is chosen by the file's content,
+  // among every format we decode (picture::Picture::Load). Raises base::Error.
+  void LoadFromFile(const std::string& path_cp932, const picture::Fit& fit = {}, bool any_format = false);
   // The file of the shown picture; empty before the first load.
   const std::string& FileName() const { return file_name_; }
 

@@ -26,23 +26,33 @@ void on_signal(int) {
   const char b = 1;
   // Only async-signal-safe work here; the event loop does the rest.
   end_signalled = 1;
-  [[maybe_unused]] ssize_t n = write(signal_fds[0], &b, 1);
+  if (signal_fds[0] >= 0) [[maybe_unused]]
+    ssize_t n = write(signal_fds[0], &b, 1);
 }
 
 }  // namespace
 
+void SessionEnd::catch_signals() {
+  struct sigaction sa {};
+  sa.sa_handler = on_signal;
+  sigemptyset(&sa.sa_mask);
+  sa.sa_flags = SA_RESTART;
+  sigaction(SIGTERM, &sa, nullptr);
+  sigaction(SIGHUP, &sa, nullptr);
+}
+
 SessionEnd::SessionEnd(std::function<bool()> main_loop_runs) : main_loop_runs_(std::move(main_loop_runs)) {
-  if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, signal_fds) == 0) {
-    fcntl(signal_fds[0], F_SETFL, O_NONBLOCK);
-    fcntl(signal_fds[1], F_SETFL, O_NONBLOCK);
+  int fds[2];
+  if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, fds) == 0) {
+    fcntl(fds[0], F_SETFL, O_NONBLOCK);
+    fcntl(fds[1], F_SETFL, O_NONBLOCK);
+    signal_fds[1] = fds[1];
+    signal_fds[0] = fds[0];  // last: the handler writes once this is set
     signal_notifier_ = std::make_unique<QSocketNotifier>(signal_fds[1], QSocketNotifier::Read);
     connect(signal_notifier_.get(), &QSocketNotifier::activated, this, &SessionEnd::on_signal_pipe);
-    struct sigaction sa {};
-    sa.sa_handler = on_signal;
-    sigemptyset(&sa.sa_mask);
-    sa.sa_flags = SA_RESTART;
-    sigaction(SIGTERM, &sa, nullptr);
-    sigaction(SIGHUP, &sa, nullptr);
+    catch_signals();
+    // A signal that came before the pipe: the event loop takes it up once it runs.
+    if (end_signalled) on_signal(0);
   }
   connect(qApp, &QGuiApplication::commitDataRequest, this, [this](QSessionManager&) { end(); });
   qApp->installEventFilter(this);

@@ -26,6 +26,9 @@ class SessionEnd : public QObject {
   bool ending() const { return ending_; }
   // True as soon as a signal arrived, before the event loop has seen it.
   static bool signalled();
+  // Catches SIGTERM and SIGHUP from here on, before any SessionEnd exists: a signal only
+  // marks the end, which the SessionEnd made later takes up.
+  static void catch_signals();
   // Forgets the end, so that one test process can run several lives.
   void clear();
 

@@ -53,7 +53,12 @@ class Tiff {
 
 int exif_orientation(const unsigned char* data, std::size_t size) {
   if (!data || size < sizeof kSignature || std::memcmp(data, kSignature, sizeof kSignature) != 0) return 1;
-  Tiff tiff(data + sizeof kSignature, size - sizeof kSignature);
+  return tiff_orientation(data + sizeof kSignature, size - sizeof kSignature);
+}
+
+int tiff_orientation(const unsigned char* data, std::size_t size) {
+  if (!data) return 1;
+  Tiff tiff(data, size);
   std::uint32_t ifd = 0;
   std::uint16_t count = 0;
   if (!tiff.ReadByteOrder() || !tiff.U32(4, ifd) || !tiff.U16(ifd, count)) return 1;

@@ -15,4 +15,7 @@ inline bool turns_sideways(int orientation) { return orientation >= 5 && orienta
 // that is missing, unreadable or out of range, give 1.
 int exif_orientation(const unsigned char* data, std::size_t size);
 
+// The same from the TIFF block itself (from its byte order mark on), as PNG's eXIf chunk holds it.
+int tiff_orientation(const unsigned char* data, std::size_t size);
+
 }  // namespace picture

@@ -18,6 +18,7 @@
 #include "picture/exif.h"
 #include "picture/limits.h"
 #include "picture/resample.h"
+#include "picture/rows.h"
 
 namespace picture {
 namespace {
@@ -26,6 +27,9 @@ constexpr std::uint32_t kOpaque = 0xFF000000u;
 constexpr std::uint64_t kThrottleMs = 500;
 // Our own code in msg_code: the progress callback raised, the decoding was abandoned.
 constexpr int kCallbackFailed = -1;
+// No camera or encoder writes more scans; thousands of them keep the decoder busy for seconds
+// each thousand, as libjpeg-turbo warns for untrusted files.
+constexpr int kMaxScans = 1000;
 // Rows decoded at a time when they do not go straight to their place.
 constexpr JDIMENSION kBatch = 16;
 
@@ -72,9 +76,11 @@ std::uint8_t percent_done(const jpeg_progress_mgr& p) {
   return static_cast<std::uint8_t>(std::clamp(done * 100 / all, 0LL, 100LL));
 }
 
-// The first step only starts the clock; then a report at most every 500 ms, and only when the
-// percentage moved. A raising callback abandons the decoding; the error is rethrown afterwards.
+// A file of more than kMaxScans scans fails as one of a bad progression. The first step only
+// starts the clock; then a report at most every 500 ms, and only when the percentage moved. A raising callback abandons the decoding; the error is rethrown afterwards.
 void on_progress(j_common_ptr cinfo) {
+  if (reinterpret_cast<j_decompress_ptr>(cinfo)->input_scan_number > kMaxScans)
+    ERREXIT4(cinfo, JERR_BAD_PROGRESSION, 0, 0, 0, 0);
   auto* m = reinterpret_cast<Monitor*>(cinfo->progress);
   bool raised = false;
   try {
@@ -141,33 +147,6 @@ void turn_upright(JpegSize& size, j_decompress_ptr cinfo) {
     break;
   }
   if (turns_sideways(size.orientation)) std::swap(size.width, size.height);
-}
-
-// Where the stored pixel (x, y) goes in the upright buffer: origin + x * step_x + y * step_y.
-struct Placement {
-  std::ptrdiff_t origin, step_x, step_y;
-};
-
-Placement placement(int orientation, std::ptrdiff_t w, std::ptrdiff_t h) {
-  const std::ptrdiff_t stride = turns_sideways(orientation) ? h : w;
-  switch (orientation) {
-    case 2:
-      return {w - 1, -1, stride};
-    case 3:
-      return {(h - 1) * stride + w - 1, -1, -stride};
-    case 4:
-      return {(h - 1) * stride, 1, -stride};
-    case 5:
-      return {0, stride, 1};
-    case 6:
-      return {h - 1, stride, -1};
-    case 7:
-      return {(w - 1) * stride + h - 1, -stride, -1};
-    case 8:
-      return {(w - 1) * stride, -stride, 1};
-    default:
-      return {0, 1, stride};
-  }
 }
 
 void read_batch(j_decompress_ptr cinfo, JSAMPROW* rows, JDIMENSION n) {

@@ -23,7 +23,8 @@ JpegSize read_jpeg_header(const unsigned char* data, std::size_t size, std::uint
 // Decodes the picture at its shown size with the Starting, Running and Ending reports (see
 // Picture::Decode). A fitted picture is decoded at the smallest of libjpeg's scales M/8 that is
 // not below the shown size, and only the rest is shrunk, a few rows at a time. Raises
-// "JPEG ｴﾗｰ #n" after the Ending report when libjpeg fails.
+// "JPEG ｴﾗｰ #n" after the Ending report when libjpeg fails, and as for a bad progression
+// (JERR_BAD_PROGRESSION) once a file passes 1000 scans.
 Pixels decode_jpeg(const unsigned char* data, std::size_t size, std::uint64_t max_pixels, Fit fit,
                    const Progress& progress, const Clock& clock);
 

@@ -8,10 +8,12 @@
 #include <cerrno>
 #include <chrono>
 #include <cstring>
+#include <stdexcept>
 #include <utility>
 
 #include "base/cp932.h"
 #include "picture/bmp.h"
+#include "picture/formats.h"
 #include "picture/jpeg.h"
 
 namespace picture {
@@ -38,14 +40,43 @@ std::string_view extension(std::string_view path) {
   return dot == std::string_view::npos ? std::string_view() : path.substr(dot + 1);
 }
 
-enum class Format { Jpeg, Bmp };
+[[noreturn]] void unknown_format(std::string_view ext) {
+  throw base::Error(base::fill(base::sj("拡張子 .%s の画像形式は処理できません"), ext));
+}
 
 // The decoder for the extension; raises for an extension without one.
 Format format_for(std::string_view ext) {
   const std::string lower = base::ascii_lower(ext);
   if (lower == "jpg" || lower == "jpeg") return Format::Jpeg;
   if (lower == "bmp") return Format::Bmp;
-  throw base::Error(base::fill(base::sj("拡張子 .%s の画像形式は処理できません"), ext));
+  unknown_format(ext);
+}
+
+// The decoder for a file's first bytes; raises the extension's report for none.
+Format format_of(const unsigned char* head, std::size_t size, std::string_view ext) {
+  const std::optional<Format> format = sniff(head, size);
+  if (!format) unknown_format(ext);
+  return *format;
+}
+
+// The formats their libraries decode from memory, at once.
+Pixels decode_other(Format format, const unsigned char* data, std::size_t size, std::uint64_t max_pixels, Fit fit) {
+  switch (format) {
+    case Format::Png:
+      return decode_png(data, size, max_pixels, fit);
+    case Format::Gif:
+      return decode_gif(data, size, max_pixels, fit);
+    case Format::WebP:
+      return decode_webp(data, size, max_pixels, fit);
+    case Format::Tiff:
+      return decode_tiff(data, size, max_pixels, fit);
+    case Format::Heif:
+      return decode_heif(data, size, max_pixels, fit);
+    case Format::Jpeg:
+    case Format::Bmp:
+      break;
+  }
+  throw std::logic_error("decode_other: JPEG and BMP have their own ways");
 }
 
 [[noreturn]] void cannot_open(const std::string& path) {
@@ -97,21 +128,34 @@ Bytes read_whole_file(const Fd& fd, std::uint64_t file_size) {
 
 Picture::~Picture() = default;
 
-std::unique_ptr<Picture> Picture::Load(const std::string& path_cp932, std::uint64_t max_pixels, Fit fit) {
-  const Format format = format_for(extension(path_cp932));  // before the file is opened
+std::unique_ptr<Picture> Picture::Load(const std::string& path_cp932, std::uint64_t max_pixels, Fit fit,
+                                       bool any_format) {
+  const std::string_view ext = extension(path_cp932);
+  std::optional<Format> format;
+  if (!any_format) format = format_for(ext);  // before the file is opened
   std::uint64_t size = 0;
   const Fd fd = open_picture_file(path_cp932, size);
-  if (format == Format::Jpeg) return FromJpeg(read_whole_file(fd, size), max_pixels, fit);
   FileSource file(fd.get(), size);
-  return FromPixels(decode_bmp(file, max_pixels, fit));
+  if (!format) {
+    const std::size_t head = static_cast<std::size_t>(std::min<std::uint64_t>(size, kSignatureBytes));
+    const unsigned char* first = file.fetch(0, head);
+    format = format_of(first, first ? head : 0, ext);
+  }
+  if (*format == Format::Bmp) return FromPixels(decode_bmp(file, max_pixels, fit));
+  Bytes bytes = read_whole_file(fd, size);
+  if (*format == Format::Jpeg) return FromJpeg(std::move(bytes), max_pixels, fit);
+  return FromPixels(decode_other(*format, bytes.data.get(), bytes.size, max_pixels, fit));
 }
 
 std::unique_ptr<Picture> Picture::FromBytes(std::string_view bytes, std::string_view ext, std::uint64_t max_pixels,
-                                            Fit fit) {
-  if (format_for(ext) == Format::Bmp) {
+                                            Fit fit, bool any_format) {
+  const auto* data = reinterpret_cast<const unsigned char*>(bytes.data());
+  const Format format = any_format ? format_of(data, bytes.size(), ext) : format_for(ext);
+  if (format == Format::Bmp) {
     MemorySource file(bytes);
     return FromPixels(decode_bmp(file, max_pixels, fit));
   }
+  if (format != Format::Jpeg) return FromPixels(decode_other(format, data, bytes.size(), max_pixels, fit));
   Bytes copy;
   copy.data = make_block<unsigned char>(std::max<std::size_t>(bytes.size(), 1));
   std::memcpy(copy.data.get(), bytes.data(), bytes.size());

@@ -55,12 +55,17 @@ class Picture {
   // the picture load. With a bound, the picture is shrunk to shown_size while it decodes: Width(),
   // Height() and the pixels are that size, and no full-size picture is held (except a run-length
   // BMP's, which is decoded whole first).
+  //
+  // With any_format, the decoder is chosen by the file's first bytes instead (formats.h), so
+  // a PNG named ".jpg" shows; a file no decoder knows raises the extension's report. Formats
+  // other than JPEG and BMP are read whole and decoded here.
   static std::unique_ptr<Picture> Load(const std::string& path_cp932, std::uint64_t max_pixels = kMaxPixels,
-                                       Fit fit = {});
+                                       Fit fit = {}, bool any_format = false);
 
   // The same from bytes in memory; ext is the extension without its dot.
   static std::unique_ptr<Picture> FromBytes(std::string_view bytes, std::string_view ext,
-                                            std::uint64_t max_pixels = kMaxPixels, Fit fit = {});
+                                            std::uint64_t max_pixels = kMaxPixels, Fit fit = {},
+                                            bool any_format = false);
 
   ~Picture();
   Picture(const Picture&) = delete;

@@ -47,6 +47,15 @@ std::optional<std::string> call_name(std::string_view cp932) {
   return name;
 }
 
+// The home the password database gives the user, whatever the environment says.
+std::string password_home(uid_t uid) {
+  passwd pw{};
+  passwd* found = nullptr;
+  char buf[4096];
+  if (getpwuid_r(uid, &pw, buf, sizeof buf, &found) == 0 && found && found->pw_dir) return found->pw_dir;
+  return {};
+}
+
 }  // namespace
 
 std::optional<std::string> fs_name(std::string_view cp932) { return base::cp932_to_bytes(cp932); }
@@ -125,9 +134,18 @@ std::optional<FileStamp> file_stamp(std::string_view cp932) {
                    std::int64_t{st.st_mtim.tv_sec} * 1'000'000'000 + st.st_mtim.tv_nsec};
 }
 
-RuntimeDir find_runtime_dir(const std::string& run_root, const std::string& tmp_root, uid_t uid) {
+RuntimeDir find_runtime_dir(const std::string& run_root, const std::string& home, const std::string& tmp_root,
+                            uid_t uid) {
   const std::string run = run_root + "/" + std::to_string(uid);
   if (private_problem(run, uid).empty()) return {run, {}};
+  // A socket's name holds at most 107 bytes: room is left for "/<name>.sock".
+  if (!home.empty() && home.front() == '/' && home.size() <= kMaxHomeForRuntime) {
+    const std::string cache = (home == "/" ? std::string() : home) + "/.cache";
+    mkdir(cache.c_str(), 0700);
+    const std::string own = cache + "/pomurika";
+    mkdir(own.c_str(), 0700);
+    if (private_problem(own, uid).empty()) return {own, {}};
+  }
   const std::string tmp = tmp_root + "/pomurika-" + std::to_string(uid);
   mkdir(tmp.c_str(), 0700);
   std::string problem = private_problem(tmp, uid);
@@ -135,7 +153,7 @@ RuntimeDir find_runtime_dir(const std::string& run_root, const std::string& tmp_
   return {tmp, {}};
 }
 
-RuntimeDir runtime_folder() { return find_runtime_dir("/run/user", "/tmp", getuid()); }
+RuntimeDir runtime_folder() { return find_runtime_dir("/run/user", password_home(getuid()), "/tmp", getuid()); }
 
 std::string runtime_dir() { return runtime_folder().path; }
 

@@ -65,13 +65,17 @@ struct RuntimeDir {
   std::string problem;  // why not, for the user (UTF-8)
 };
 
-// <run_root>/<uid> when it is a folder of the user closed to others, else the folder
-// <tmp_root>/pomurika-<uid>, made 0700 when missing and taken only when it is a real
-// folder of the user closed to others.
-RuntimeDir find_runtime_dir(const std::string& run_root, const std::string& tmp_root, uid_t uid);
+// The first of these that is a real folder of the user closed to others (each made 0700
+// when missing): <run_root>/<uid>, which the system makes at login; <home>/.cache/pomurika,
+// which no one else can make, when home is an absolute path of at most kMaxHomeForRuntime
+// bytes; <tmp_root>/pomurika-<uid>, which another user may have taken first.
+RuntimeDir find_runtime_dir(const std::string& run_root, const std::string& home, const std::string& tmp_root,
+                            uid_t uid);
+// Longer homes leave no room for the socket's name in <home>/.cache/pomurika.
+inline constexpr std::size_t kMaxHomeForRuntime = 48;
 
-// find_runtime_dir("/run/user", "/tmp", getuid()): every start of the same user finds the
-// same folder, whatever the environment says.
+// find_runtime_dir("/run/user", the password database's home, "/tmp", getuid()): every
+// start of the same user finds the same folder, whatever the environment says.
 RuntimeDir runtime_folder();
 
 // The path of runtime_folder(); empty when there is none.

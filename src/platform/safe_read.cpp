@@ -56,6 +56,14 @@ std::error_code open_regular(const std::string& path, std::uint64_t max_size, in
   if (S_ISDIR(st.st_mode)) return std::make_error_code(std::errc::is_a_directory);
   if (!S_ISREG(st.st_mode)) return std::make_error_code(std::errc::operation_not_supported);
   if (static_cast<std::uintmax_t>(st.st_size) > max_size) return std::make_error_code(std::errc::file_too_large);
+  if (st.st_uid != geteuid()) {
+    // The kernel's rule for regular files in sticky shared folders: one that belongs to
+    // neither the user nor the folder's owner was planted there by someone else.
+    struct stat folder {};
+    if (stat(folder_of(path).c_str(), &folder) != 0) return errno_code();
+    if ((folder.st_mode & (S_ISVTX | S_IWOTH)) == (S_ISVTX | S_IWOTH) && folder.st_uid != st.st_uid)
+      return std::make_error_code(std::errc::operation_not_permitted);
+  }
   fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC);
   if (fd < 0) return errno_code();
   struct stat now {};

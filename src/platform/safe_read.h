@@ -16,7 +16,7 @@ namespace platform {
 
 // Failures are told by std::error_code: the errno of the call that failed
 // (std::generic_category), or for causes that are no call's errno:
-//   std::errc::operation_not_permitted         a link that is not to be trusted (EPERM)
+//   std::errc::operation_not_permitted         a link or a file that is not to be trusted (EPERM)
 //   std::errc::too_many_symbolic_link_levels   more than 40 links, or a loop of links (ELOOP)
 //   std::errc::is_a_directory                  a folder where a file was asked for (EISDIR)
 //   std::errc::operation_not_supported         a FIFO, a socket or a device (EOPNOTSUPP)
@@ -35,8 +35,10 @@ std::string trusted_target(std::string path, std::error_code& error);
 
 // Opens the regular file at path (no link is followed) for reading, when it has at most
 // max_size bytes; fd and st are its descriptor and status. Never blocks on a pipe or a
-// device: anything but a regular file is refused before it is opened. The lstat's
-// ENOENT when there is no such file.
+// device: anything but a regular file is refused before it is opened. In a sticky
+// world-writable folder, a file that belongs to neither the user nor the folder's owner is
+// refused (EPERM), as the kernel's protected-regular rule would refuse to create it. The
+// lstat's ENOENT when there is no such file.
 std::error_code open_regular(const std::string& path, std::uint64_t max_size, int& fd, struct stat& st);
 
 // A line of text and its line end: "\r\n", "\n", "\r", or empty for a last line without one.

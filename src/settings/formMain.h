@@ -62,7 +62,8 @@ struct ViewSettings {
   bool fit = false;      // shrink a picture larger than the screen's work area to fit it
   bool outline = false;  // draw the message with a halo in a contrasting colour
   bool desktop = false;  // keep the window on the desktop, below other windows
-  bool any() const { return fit || outline || desktop; }
+  bool formats = false;  // take every picture format we decode, not only JPEG and BMP
+  bool any() const { return fit || outline || desktop || formats; }
 };
 
 class TMainForm {

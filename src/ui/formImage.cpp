@@ -96,6 +96,7 @@ TImageForm::TImageForm(TMainForm*) : QWidget(nullptr, Qt::Window | Qt::Frameless
   view_fit = add_view("画面に収める(&F)", MainForm->view.fit, &TImageForm::view_fit_click);
   view_outline = add_view("文字を縁取る(&O)", MainForm->view.outline, &TImageForm::view_outline_click);
   view_desktop = add_view("デスクトップに置く(&D)", MainForm->view.desktop, &TImageForm::view_desktop_click);
+  view_formats = add_view("すべての画像形式(&A)", MainForm->view.formats, &TImageForm::view_formats_click);
   menuNone1 = PopupMenu->addSeparator();
   menuExit = PopupMenu->addAction(qstr(sj("終了(&X)")));
   connect(menuOption, &QAction::triggered, this, [this] { gui::guarded([this] { menuOptionClick(); }); });
@@ -191,7 +192,7 @@ picture::Fit TImageForm::fit_bound() const {
 
 void TImageForm::load_picture(const std::string& path) {
   const picture::Fit bound = fit_bound();
-  Image->LoadFromFile(path, bound);
+  Image->LoadFromFile(path, bound, MainForm->view.formats);
   fitted_to_ = bound;
 }
 
@@ -210,6 +211,9 @@ void TImageForm::view_outline_click(bool on) {
   MainForm->view.outline = on;
   MessageLabel->set_outline(on);
 }
+
+// The rule widens for the next choice, drop or command; the picture shown stays.
+void TImageForm::view_formats_click(bool on) { MainForm->view.formats = on; }
 
 void TImageForm::view_desktop_click(bool on) {
   MainForm->view.desktop = on;

@@ -47,6 +47,7 @@ class TImageForm : public QWidget {
   void view_fit_click(bool on);
   void view_outline_click(bool on);
   void view_desktop_click(bool on);
+  void view_formats_click(bool on);
   // With fitting on: the work area of the screen the window is on, else no bound.
   picture::Fit fit_bound() const;
   // Loads the shown picture's file again for the current bound and sizes the window to it.
@@ -79,6 +80,7 @@ class TImageForm : public QWidget {
   QAction* view_fit = nullptr;
   QAction* view_outline = nullptr;
   QAction* view_desktop = nullptr;
+  QAction* view_formats = nullptr;
   QAction* menuNone1 = nullptr;
   QAction* menuExit = nullptr;
   gui::Timer* Timer = nullptr;

@@ -9,6 +9,7 @@
 
 #include "base/convert.h"
 #include "base/cp932.h"
+#include "core/unitCommon.h"
 #include "gui/application.h"
 #include "gui/common_dialogs.h"
 #include "gui/date_picker.h"
@@ -17,6 +18,7 @@
 #include "gui/text.h"
 #include "gui/timer.h"
 #include "gui/up_down.h"
+#include "settings/formMain.h"
 #include "ui/formAbout.h"
 #include "ui/formImage.h"
 
@@ -26,6 +28,18 @@ using gui::qstr;
 TToolForm* ToolForm = nullptr;
 
 namespace {
+
+// The chooser's first entry follows the picture-type rule of the moment.
+std::string PictureFilter() {
+  std::string shown = "*.jpg; *.bmp", patterns = "*.jpg;*.bmp";
+  if (MainForm->view.formats) {
+    for (const std::string_view ext : kAllFormatExtensions) {
+      shown.append("; *").append(ext);
+      patterns.append(";*").append(ext);
+    }
+  }
+  return sj("画像ﾌｧｲﾙ (") + shown + ")|" + patterns + sj("|すべてのﾌｧｲﾙ (*.*)|*.*");
+}
 
 // A label whose mnemonic focuses the control, or with none is only drawn.
 struct Label {
@@ -196,8 +210,7 @@ TToolForm::TToolForm(QWidget* owner) : gui::Dialog(owner, sj("ｵﾌﾟｼｮﾝ
   connect(checkTimer, &QCheckBox::toggled, this, [this] { gui::guarded([this] { checkTimerClick(); }); });
   OnClose = [this](int modal_result) { FormClose(modal_result); };
 
-  OpenDialog = std::make_unique<gui::OpenDialog>(this, sj("画像ﾌｧｲﾙの指定"),
-                                                 sj("画像ﾌｧｲﾙ (*.jpg; *.bmp)|*.jpg;*.bmp|すべてのﾌｧｲﾙ (*.*)|*.*"));
+  OpenDialog = std::make_unique<gui::OpenDialog>(this, sj("画像ﾌｧｲﾙの指定"), PictureFilter());
   ShowEditedFont();
   btnOK->setFocus();
   Timer = new gui::Timer(this, 1, true);

@@ -2,6 +2,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <set>
 #include <vector>
@@ -42,15 +43,24 @@ TEST(PictureType, Table) {
   struct Case {
     const char* name;  // UTF-8
     const char* ext;
-    bool picture;
+    bool picture, with_all_formats;
   } cases[] = {
-      {"A.JPG", ".JPG", true},  {"b.Bmp", ".Bmp", true},   {"c.jpeg", ".jpeg", false},   {"d.jpe", ".jpe", false},
-      {"e.gif", ".gif", false}, {"f", "", false},          {"g.jpg.txt", ".txt", false}, {"/p/写真.jpg", ".jpg", true},
-      {"/a.jpg/b", "", false},  {"ﾃｽﾄ.BMP", ".BMP", true}, {".jpg", ".jpg", true},       {"a.jpg ", ".jpg ", false},
+      {"A.JPG", ".JPG", true, true},       {"b.Bmp", ".Bmp", true, true},       {"c.jpeg", ".jpeg", false, true},
+      {"d.JPE", ".JPE", false, true},      {"e.gif", ".gif", false, true},      {"f", "", false, false},
+      {"g.jpg.txt", ".txt", false, false}, {"/p/写真.jpg", ".jpg", true, true}, {"/a.jpg/b", "", false, false},
+      {"ﾃｽﾄ.BMP", ".BMP", true, true},     {".jpg", ".jpg", true, true},        {"a.jpg ", ".jpg ", false, false},
+      {"h.PNG", ".PNG", false, true},      {"i.HeIc", ".HeIc", false, true},    {"j.avif", ".avif", false, true},
+      {"k.webp", ".webp", false, true},    {"l.TIF", ".TIF", false, true},      {"m.tiff", ".tiff", false, true},
+      {"n.heif", ".heif", false, true},    {"o.png ", ".png ", false, false},   {"p.svg", ".svg", false, false},
   };
+  TMainForm form;
+  testing_support::HolderScope uses_holder{form};
   for (const auto& c : cases) {
     EXPECT_EQ(ExtractFileExt(base::sj(c.name)), base::sj(c.ext)) << c.name;
+    form.view.formats = false;
     EXPECT_EQ(IsPictureFileName(base::sj(c.name)), c.picture) << c.name;
+    form.view.formats = true;
+    EXPECT_EQ(IsPictureFileName(base::sj(c.name)), c.with_all_formats) << c.name;
   }
 }
 
@@ -67,6 +77,12 @@ TEST_F(Pictures, ListingKeepsPicturesInDirectoryOrder) {
   ListImageFiles(dir.path() + "/");
   EXPECT_EQ(form.ImageFileList, expected);
   EXPECT_TRUE(sink.messages.empty());
+
+  // With every format taken, the JPEG named ".jpeg" joins them.
+  form.view.formats = true;
+  ListImageFiles(dir.path());
+  EXPECT_NE(std::find(form.ImageFileList.begin(), form.ImageFileList.end(), "y.jpeg"), form.ImageFileList.end());
+  EXPECT_EQ(form.ImageFileList.size(), expected.size() + 1);
 }
 
 TEST_F(Pictures, BadFoldersGiveAnEmptyListing) {

@@ -183,7 +183,7 @@ TEST_F(Settings, ViewSectionOnlyOnceSomethingIsOn) {
   holder.view.outline = true;
   SaveSettings();
   EXPECT_EQ(read_file(ini()),
-            example_file(dir.path(), "36281") + sj("[表示]\r\n収める=0\r\n縁取り=1\r\nデスクトップ=0\r\n"));
+            example_file(dir.path(), "36281") + sj("[表示]\r\n収める=0\r\n縁取り=1\r\nデスクトップ=0\r\n形式=0\r\n"));
 
   holder.view = {};
   SaveSettings();
@@ -192,20 +192,21 @@ TEST_F(Settings, ViewSectionOnlyOnceSomethingIsOn) {
   EXPECT_NE(read_file(ini()).find(sj("縁取り=0\r\n")), std::string::npos);
 
   struct Case {
-    const char *fit, *outline, *desktop;
+    const char *fit, *outline, *desktop, *formats;
     ViewSettings read;
   } cases[] = {
-      {"1", "0", "1", {true, false, true}},
-      {"2", "-1", "0x0", {true, true, false}},  // any integer other than 0 is on
-      {"yes", "", " 1", {false, false, true}},  // unreadable gives off
+      {"1", "0", "1", "0", {true, false, true, false}},
+      {"2", "-1", "0x0", "1", {true, true, false, true}},    // any integer other than 0 is on
+      {"yes", "", " 1", "on", {false, false, true, false}},  // unreadable gives off
   };
   for (const Case& c : cases) {
     write_ini({"[指定日]", "指定日=36281", "[表示]", std::string("収める=") + c.fit, std::string("縁取り=") + c.outline,
-               std::string("デスクトップ=") + c.desktop});
+               std::string("デスクトップ=") + c.desktop, std::string("形式=") + c.formats});
     LoadSettings();
     EXPECT_EQ(holder.view.fit, c.read.fit) << c.fit;
     EXPECT_EQ(holder.view.outline, c.read.outline) << c.outline;
     EXPECT_EQ(holder.view.desktop, c.read.desktop) << c.desktop;
+    EXPECT_EQ(holder.view.formats, c.read.formats) << c.formats;
   }
 }
 

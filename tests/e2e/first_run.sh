@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The real program in a fresh folder: a first run ended through the right-click menu
 # writes the settings file with every default; a second start touches nothing; SIGTERM
-# saves once and ends.
+# saves once and ends, ends a program still starting with status 0, and tells a failed save
+# on stderr with status 1.
 set -euo pipefail
 source "$(dirname "$0")/harness.bash" && e2e_setup "$1"
 
@@ -65,10 +66,37 @@ wait_for_exit "$pid" 10 || fail "SIGTERM did not end the program"
 grep -q 'keep=me' "$work/app/pomurika.INI" || fail "an unknown key was lost"
 iconv -f CP932 -t UTF-8 "$work/app/pomurika.INI" | grep -q "^指定日=$(today_date_value)" || fail "SIGTERM did not save"
 
-# --- a settings file that cannot be written: the exit command reports it, runs on ---
+# --- SIGTERM as soon as the program catches it, still starting: it ends at once with status
+# 0, before it read or wrote any settings ---
+catches_term() {
+  local key value
+  while read -r key value; do
+    [[ $key == SigCgt: ]] && (((0x$value >> 14) & 1)) && return 0
+  done <"/proc/$1/status"
+  return 1
+} 2>/dev/null
+rm -f "$work/app/pomurika.INI"
+for attempt in 1 2 3; do
+  "$work/app/pomurika" &
+  early=$!
+  add_cleanup "kill $early 2>/dev/null"
+  # Once the program runs (the shell's own child may catch SIGTERM too) and bit 15 of its
+  # caught signals is set, watched with the shell's own means, without a pause.
+  for ((i = 0; i < 1000000; i++)); do
+    [[ /proc/$early/exe -ef "$work/app/pomurika" ]] && catches_term "$early" && break
+  done
+  kill -TERM "$early"
+  status=0
+  wait "$early" || status=$?
+  [[ $status == 0 ]] || fail "SIGTERM at the start ended the program with status $status (attempt $attempt)"
+  [[ ! -e "$work/app/pomurika.INI" ]] || fail "a program ended while starting wrote its settings (attempt $attempt)"
+done
+
+# --- a settings file that cannot be written: the exit command reports it, runs on; at the
+# end of the session, where no box can show, stderr tells the file and why, status 1 ---
 rm -f "$work/app/pomurika.INI"
 mkdir "$work/app/pomurika.INI"  # not even root can replace a folder by a file
-start_program
+start_program 2>"$work/stderr"
 answer_box "$pid" "警告" 20 || true
 exit_through_menu "$win"
 answer_box "$pid" 'ポムリカ for Windows' 30 "$win" || fail "no failure report for the failed save"
@@ -76,4 +104,9 @@ sleep 0.5
 kill -0 "$pid" 2>/dev/null || fail "the program ended after a failed save"
 kill -TERM "$pid"
 wait_for_exit "$pid" 10 || fail "SIGTERM did not end the program"
+status=0
+wait "$pid" || status=$?
+[[ $status == 1 ]] || fail "a failed save at the end of the session ended with status $status"
+grep -qx "pomurika: $work/app/pomurika.INI に書き込めません: Is a directory (EISDIR)" "$work/stderr" ||
+  fail "stderr does not tell the failed save: $(cat "$work/stderr")"
 echo "ok"

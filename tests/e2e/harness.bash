@@ -18,7 +18,9 @@ e2e_setup() {
   uid=$(id -u)
   exec {e2e_lock}>"/tmp/pomurika-e2e-$uid.lock"
   flock "$e2e_lock"
-  for lock in "/run/user/$uid/pomurika.lock" "/tmp/pomurika-$uid/pomurika.lock"; do
+  local home
+  home=$(getent passwd "$uid" | cut -d: -f6)
+  for lock in "/run/user/$uid/pomurika.lock" "$home/.cache/pomurika/pomurika.lock" "/tmp/pomurika-$uid/pomurika.lock"; do
     if [[ -e $lock ]] && ! flock -n "$lock" true; then
       echo "FAIL: a pomurika started outside the harness holds $lock" >&2
       exit 1

@@ -197,6 +197,30 @@ TEST(JpegFailure, DataRejectedMidwayReportsEndWithZeroAndStaysFailed) {
   }
 }
 
+// A file whose last scan is sent again and again: up to a thousand scans in all it decodes,
+// one more and it fails before the rest of the file is read.
+TEST(JpegFailure, MoreThanAThousandScansFail) {
+  const std::string file = progressive(16, 16);
+  const std::size_t last = file.rfind("\xFF\xDA");
+  const std::size_t eoi = file.rfind("\xFF\xD9");
+  ASSERT_NE(last, std::string::npos);
+  ASSERT_EQ(eoi, file.size() - 2);
+  std::size_t scans = 0;
+  for (std::size_t at = file.find("\xFF\xDA"); at != std::string::npos; at = file.find("\xFF\xDA", at + 2)) ++scans;
+  const std::string scan = file.substr(last, eoi - last);
+  const auto with_scans = [&](std::size_t total) {
+    std::string more = file.substr(0, eoi);
+    for (std::size_t i = scans; i < total; ++i) more += scan;
+    return more + "\xFF\xD9";
+  };
+  for (const picture::Fit fit : {picture::Fit{}, picture::Fit{8, 8}}) {
+    auto fine = Picture::FromBytes(with_scans(1000), "jpg", picture::kMaxPixels, fit);
+    EXPECT_NO_THROW(fine->Decode({}));
+    auto endless = Picture::FromBytes(with_scans(1001), "jpg", picture::kMaxPixels, fit);
+    EXPECT_ERROR(endless->Decode({}), jpeg_error(JERR_BAD_PROGRESSION));
+  }
+}
+
 TEST(JpegFailure, TruncatedDataOnlyWarnsAndDecodesWhatIsThere) {
   const int w = 64, h = 64;
   const std::vector<std::uint8_t> rgb = fixtures::gradient(w, h);

@@ -82,55 +82,95 @@ TEST(DroppedNames, AreCutBetweenCharacters) {
   }
 }
 
+// The folder of the guard and the socket, from the user id and the home alone. Other users'
+// folders are made as root with chown.
 TEST(RuntimeFolder, ChosenFromTheUserId) {
   const uid_t uid = getuid();
   const std::string id = std::to_string(uid);
+  enum class Made { kMissing, kMine, kOpen, kTheirs, kLink };
   struct Case {
     const char* what;
-    mode_t run_mode;  // of <run>/<uid>; 0: missing
-    bool tmp_made;    // <tmp>/pomurika-<uid> present before
-    bool tmp_other;   // ... and owned by another user (chown needs root)
-    mode_t tmp_mode;
-    const char* chosen;  // "run", "tmp" or "" (none)
+    mode_t run_mode;     // of <run>/<uid>; 0: missing
+    Made home;           // <home>/.cache/pomurika; kMissing: there is no home
+    Made tmp;            // <tmp>/pomurika-<uid>
+    const char* chosen;  // "run", "home", "tmp" or "" (none)
     const char* problem;
   } cases[] = {
-      {"the user's runtime folder", 0700, false, false, 0, "run", ""},
-      {"no runtime folder", 0, false, false, 0, "tmp", ""},
-      {"a runtime folder open to others", 0755, false, false, 0, "tmp", ""},
-      {"our own folder from before", 0, true, false, 0700, "tmp", ""},
-      {"a folder open to others", 0, true, false, 0777, "", "is open to other users (mode 0777)"},
-      {"a folder of another user", 0, true, true, 0700, "", "uid 4242"},
+      {"the user's runtime folder", 0700, Made::kMissing, Made::kMissing, "run", ""},
+      {"a runtime folder open to others", 0755, Made::kMine, Made::kMissing, "home", ""},
+      {"no runtime folder: the home's", 0, Made::kMine, Made::kMissing, "home", ""},
+      {"the home's, made now", 0, Made::kMissing, Made::kMissing, "home", ""},
+      {"another user took the tmp folder", 0, Made::kMine, Made::kTheirs, "home", ""},
+      {"another user's link in tmp", 0, Made::kMine, Made::kLink, "home", ""},
+      {"the home's is another user's", 0, Made::kTheirs, Made::kMissing, "tmp", ""},
+      {"the home's is a link", 0, Made::kLink, Made::kMissing, "tmp", ""},
+      {"the home's open to others", 0, Made::kOpen, Made::kMissing, "tmp", ""},
+      {"no home: tmp, made now", 0, Made::kMissing, Made::kMissing, "tmp", ""},
+      {"no home: our tmp folder", 0, Made::kMissing, Made::kMine, "tmp", ""},
+      {"no home: tmp open to others", 0, Made::kMissing, Made::kOpen, "", "is open to other users (mode 0777)"},
+      {"no home: tmp of another user", 0, Made::kMissing, Made::kTheirs, "", "uid 4242"},
+      {"no home: a link in tmp", 0, Made::kMissing, Made::kLink, "", "is not a folder"},
+  };
+  // The ".cache/pomurika" of a home, or the tmp folder, as the case has it.
+  const auto make = [](const std::string& path, Made made, const std::string& elsewhere) {
+    switch (made) {
+      case Made::kMissing:
+        return true;
+      case Made::kMine:
+      case Made::kOpen:
+      case Made::kTheirs:
+        if (mkdir(path.c_str(), 0700) != 0) return false;
+        if (made == Made::kOpen) return chmod(path.c_str(), 0777) == 0;
+        return made != Made::kTheirs || chown(path.c_str(), 4242, 4242) == 0;
+      case Made::kLink:
+        return symlink(elsewhere.c_str(), path.c_str()) == 0 && lchown(path.c_str(), 4242, 4242) == 0;
+    }
+    return false;
   };
   for (const auto& c : cases) {
-    if (c.tmp_other && geteuid() != 0) continue;
-    TempDir run, tmp;
-    const std::string run_dir = run.file(id), tmp_dir = tmp.file("pomurika-" + id);
+    SCOPED_TRACE(c.what);
+    const bool theirs =
+        c.home == Made::kTheirs || c.home == Made::kLink || c.tmp == Made::kTheirs || c.tmp == Made::kLink;
+    if (theirs && geteuid() != 0) continue;
+    TempDir run, home, tmp, elsewhere;
+    chmod(elsewhere.path().c_str(), 0700);
+    const std::string run_dir = run.file(id), home_dir = home.file(".cache/pomurika"),
+                      tmp_dir = tmp.file("pomurika-" + id);
     if (c.run_mode) {
       ASSERT_EQ(mkdir(run_dir.c_str(), c.run_mode), 0);
       chmod(run_dir.c_str(), c.run_mode);
     }
-    if (c.tmp_made) {
-      ASSERT_EQ(mkdir(tmp_dir.c_str(), c.tmp_mode), 0);
-      chmod(tmp_dir.c_str(), c.tmp_mode);
-      if (c.tmp_other) {
-        ASSERT_EQ(chown(tmp_dir.c_str(), 4242, 4242), 0);
-      }
+    const bool has_home = !(c.home == Made::kMissing && std::string(c.chosen) != "home");
+    if (c.home != Made::kMissing) {
+      ASSERT_EQ(mkdir(home.file(".cache").c_str(), 0700), 0);
     }
-    const platform::RuntimeDir got = platform::find_runtime_dir(run.path(), tmp.path(), uid);
-    const std::string expected = std::string(c.chosen) == "run" ? run_dir : c.chosen[0] ? tmp_dir : "";
-    EXPECT_EQ(got.path, expected) << c.what;
+    ASSERT_TRUE(make(home_dir, c.home, elsewhere.path()));
+    ASSERT_TRUE(make(tmp_dir, c.tmp, elsewhere.path()));
+
+    const platform::RuntimeDir got =
+        platform::find_runtime_dir(run.path(), has_home ? home.path() : "", tmp.path(), uid);
+    const std::string chosen = c.chosen;
+    EXPECT_EQ(got.path, chosen == "run" ? run_dir : chosen == "home" ? home_dir : chosen == "tmp" ? tmp_dir : "");
     if (c.problem[0]) {
-      EXPECT_EQ(got.problem.rfind(tmp_dir, 0), 0u) << c.what << ": " << got.problem;
-      EXPECT_NE(got.problem.find(c.problem), std::string::npos) << c.what << ": " << got.problem;
+      EXPECT_EQ(got.problem.rfind(tmp_dir, 0), 0u) << got.problem;
+      EXPECT_NE(got.problem.find(c.problem), std::string::npos) << got.problem;
     } else {
-      EXPECT_EQ(got.problem, "") << c.what;
+      EXPECT_EQ(got.problem, "");
     }
     struct stat st {};
-    if (std::string(c.chosen) == "tmp") {
-      ASSERT_EQ(lstat(tmp_dir.c_str(), &st), 0);
-      EXPECT_EQ(st.st_mode & 0777, 0700u) << c.what;
+    if (chosen == "home" || chosen == "tmp") {
+      ASSERT_EQ(lstat(got.path.c_str(), &st), 0);
+      EXPECT_EQ(st.st_mode & 0777, 0700u);
     }
   }
+}
+
+// A home too long for a socket's name in it is passed by.
+TEST(RuntimeFolder, LongHomeIsPassedBy) {
+  TempDir run, tmp;
+  const std::string home = "/" + std::string(platform::kMaxHomeForRuntime, 'h');
+  const platform::RuntimeDir got = platform::find_runtime_dir(run.path(), home, tmp.path(), getuid());
+  EXPECT_EQ(got.path, tmp.file("pomurika-" + std::to_string(getuid())));
 }
 
 TEST(RuntimeFolder, LinkIsNoFolder) {
@@ -138,7 +178,7 @@ TEST(RuntimeFolder, LinkIsNoFolder) {
   const std::string tmp_dir = tmp.file("pomurika-" + std::to_string(getuid()));
   chmod(elsewhere.path().c_str(), 0700);
   ASSERT_EQ(symlink(elsewhere.path().c_str(), tmp_dir.c_str()), 0);
-  const platform::RuntimeDir got = platform::find_runtime_dir(run.path(), tmp.path(), getuid());
+  const platform::RuntimeDir got = platform::find_runtime_dir(run.path(), "", tmp.path(), getuid());
   EXPECT_EQ(got.path, "");
   EXPECT_EQ(got.problem, tmp_dir + " is not a folder");
 }

@@ -476,27 +476,34 @@ TEST(ProfileWriteAccess, FailedWriteLeavesOldFileAndNoTemporary) {
   EXPECT_EQ(names_in(dir.path()), std::set<std::string>{"settings.ini"});
 }
 
-// Links, as the kernel protects them in sticky shared folders, wherever they stand: other
-// users' files are made as root with chown.
+// Links and files of other users, as the kernel protects them in sticky shared folders: links
+// wherever they stand, regular files in sticky world-writable folders. Other users' files are
+// made as root with chown.
 TEST(ProfileLinks, FollowedOnlyWhenTheUserOrTheFolderOwnerMadeThem) {
   if (geteuid() != 0) GTEST_SKIP() << "making another user's link needs root";
   const uid_t me = geteuid();
   constexpr uid_t kOwner = 65534, kStranger = 65533;
   struct Case {
     const char* what;
+    bool link;  // else a regular file, mode 666
     mode_t folder_mode;
-    uid_t folder_owner, link_owner;
+    uid_t folder_owner, owner;
     bool followed;
   };
   const std::vector<Case> cases = {
-      {"my link, my folder", 0755, me, me, true},
-      {"stranger's link, my folder open to all", 0777, me, kStranger, false},
-      {"my link, sticky shared folder", 01777, kOwner, me, true},
-      {"owner's link, sticky shared folder", 01777, kOwner, kOwner, true},
-      {"stranger's link, sticky shared folder", 01777, kOwner, kStranger, false},
-      {"owner's link, shared folder", 0777, kOwner, kOwner, true},
-      {"stranger's link, shared folder", 0777, kOwner, kStranger, false},
-      {"owner's link, another user's folder", 0755, kOwner, kOwner, true},
+      {"my link, my folder", true, 0755, me, me, true},
+      {"stranger's link, my folder open to all", true, 0777, me, kStranger, false},
+      {"my link, sticky shared folder", true, 01777, kOwner, me, true},
+      {"owner's link, sticky shared folder", true, 01777, kOwner, kOwner, true},
+      {"stranger's link, sticky shared folder", true, 01777, kOwner, kStranger, false},
+      {"owner's link, shared folder", true, 0777, kOwner, kOwner, true},
+      {"stranger's link, shared folder", true, 0777, kOwner, kStranger, false},
+      {"owner's link, another user's folder", true, 0755, kOwner, kOwner, true},
+      {"my file, sticky shared folder", false, 01777, kOwner, me, true},
+      {"owner's file, sticky shared folder", false, 01777, kOwner, kOwner, true},
+      {"stranger's file, sticky shared folder", false, 01777, kOwner, kStranger, false},
+      {"stranger's file, sticky folder closed to others", false, 01775, kOwner, kStranger, true},
+      {"stranger's file, shared folder", false, 0777, kOwner, kStranger, true},
   };
   TempDir dir;
   const std::string target = dir.file("target.ini");
@@ -504,26 +511,31 @@ TEST(ProfileLinks, FollowedOnlyWhenTheUserOrTheFolderOwnerMadeThem) {
   int n = 0;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    write_file(target, before);
     const std::string folder = dir.file("folder" + std::to_string(n++));
     ASSERT_EQ(mkdir(folder.c_str(), 0700), 0);
     ASSERT_EQ(chmod(folder.c_str(), c.folder_mode), 0);
     ASSERT_EQ(chown(folder.c_str(), c.folder_owner, static_cast<gid_t>(-1)), 0);
-    const std::string link = folder + "/settings.ini";
-    ASSERT_EQ(symlink(target.c_str(), link.c_str()), 0);
-    ASSERT_EQ(lchown(link.c_str(), c.link_owner, static_cast<gid_t>(-1)), 0);
+    const std::string name = folder + "/settings.ini";
+    const std::string& file = c.link ? target : name;
+    write_file(file, before);
+    if (c.link) {
+      ASSERT_EQ(symlink(target.c_str(), name.c_str()), 0);
+    } else {
+      ASSERT_EQ(chmod(name.c_str(), 0666), 0);
+    }
+    ASSERT_EQ(lchown(name.c_str(), c.owner, static_cast<gid_t>(-1)), 0);
 
-    EXPECT_EQ(get_private_profile_string("A", "x", "DEF", link), c.followed ? "target" : "DEF");
-    EXPECT_EQ(write_private_profile_string("A", "x", "new", link), c.followed);
-    EXPECT_EQ(read_file(target), c.followed ? "[A]\r\nx=new\r\n" : before);
+    EXPECT_EQ(get_private_profile_string("A", "x", "DEF", name), c.followed ? "target" : "DEF");
+    EXPECT_EQ(write_private_profile_string("A", "x", "new", name), c.followed);
+    EXPECT_EQ(read_file(file), c.followed ? "[A]\r\nx=new\r\n" : before);
     struct stat st {};
-    ASSERT_EQ(lstat(link.c_str(), &st), 0);
-    EXPECT_TRUE(S_ISLNK(st.st_mode));
+    ASSERT_EQ(lstat(name.c_str(), &st), 0);
+    EXPECT_EQ(S_ISLNK(st.st_mode), c.link);
     EXPECT_EQ(names_in(folder), std::set<std::string>{"settings.ini"});
 
-    // My own link to it is followed only as far as the next link may be.
+    // My own link to it is followed only as far as the next link or file may be.
     const std::string mine = dir.file("mine.ini");
-    ASSERT_EQ(symlink(link.c_str(), mine.c_str()), 0);
+    ASSERT_EQ(symlink(name.c_str(), mine.c_str()), 0);
     EXPECT_EQ(get_private_profile_string("A", "x", "DEF", mine) != "DEF", c.followed);
     EXPECT_EQ(write_private_profile_string("A", "x", "again", mine), c.followed);
     unlink(mine.c_str());

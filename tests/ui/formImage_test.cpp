@@ -90,9 +90,9 @@ TEST_F(PictureWindow, LayoutBeforeTheFirstTick) {
   EXPECT_EQ(items[2]->text(), QString::fromUtf8("表示(&V)"));
   ASSERT_NE(items[2]->menu(), nullptr);
   const auto view = items[2]->menu()->actions();
-  ASSERT_EQ(view.size(), 3);
-  const char* view_items[] = {"画面に収める(&F)", "文字を縁取る(&O)", "デスクトップに置く(&D)"};
-  for (int i = 0; i < 3; ++i) {
+  ASSERT_EQ(view.size(), 4);
+  const char* view_items[] = {"画面に収める(&F)", "文字を縁取る(&O)", "デスクトップに置く(&D)", "すべての画像形式(&A)"};
+  for (int i = 0; i < 4; ++i) {
     EXPECT_EQ(view[i]->text(), QString::fromUtf8(view_items[i]));
     EXPECT_TRUE(view[i]->isCheckable());
     EXPECT_FALSE(view[i]->isChecked());

@@ -1,0 +1,12 @@
+// Any bytes given as a PNG either decode within the limits or raise "PNG ｴﾗｰ: …"; at the
+// file's own size and shrunk into a small bound taken from the input's size.
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+
+#include "picture/formats.h"
+#include "picture_budget.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  return fuzz_other_format(data, size, picture::decode_png);
+}

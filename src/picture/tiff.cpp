@@ -1,0 +1,216 @@
+// TIFF through libtiff, the first directory only, read from memory a row, a strip or a row of tiles
+// at a time through its RGBA interface, which converts every photometric it knows to 8-bit RGBA.
+#include <tiffio.h>
+
+#include <algorithm>
+#include <cstdarg>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "base/cp932.h"
+#include "base/error.h"
+#include "picture/formats.h"
+#include "picture/limits.h"
+#include "picture/rows.h"
+
+namespace picture {
+
+namespace {
+
+[[noreturn]] void fail(const std::string& reason) { throw base::Error(base::sj("TIFF ｴﾗｰ: ") + reason); }
+
+struct Memory {
+  const unsigned char* data;
+  toff_t size, at;
+  std::string reason;  // libtiff's last error
+};
+
+Memory& memory(thandle_t handle) { return *static_cast<Memory*>(handle); }
+
+tmsize_t read_memory(thandle_t handle, void* into, tmsize_t wanted) {
+  Memory& m = memory(handle);
+  const toff_t n =
+      std::min<toff_t>(static_cast<toff_t>(std::max<tmsize_t>(wanted, 0)), m.size - std::min(m.at, m.size));
+  if (n) std::memcpy(into, m.data + m.at, n);
+  m.at += n;
+  return static_cast<tmsize_t>(n);
+}
+
+tmsize_t write_nothing(thandle_t, void*, tmsize_t) { return -1; }
+
+toff_t seek_memory(thandle_t handle, toff_t offset, int whence) {
+  Memory& m = memory(handle);
+  const toff_t base = whence == SEEK_CUR ? m.at : whence == SEEK_END ? m.size : 0;
+  if (offset > ~toff_t{0} - base) return ~toff_t{0};
+  m.at = base + offset;
+  return m.at;
+}
+
+int close_nothing(thandle_t) { return 0; }
+
+toff_t memory_size(thandle_t handle) { return memory(handle).size; }
+
+// The bytes are already in memory: libtiff reads uncompressed and compressed data in place.
+int map_memory(thandle_t handle, void** base, toff_t* size) {
+  *base = const_cast<unsigned char*>(memory(handle).data);
+  *size = memory(handle).size;
+  return 1;
+}
+
+void unmap_nothing(thandle_t, void*, toff_t) {}
+
+int keep_error(TIFF*, void* handle, const char*, const char* format, va_list args) {
+  char text[256];
+  std::vsnprintf(text, sizeof text, format, args);
+  memory(handle).reason = text;
+  return 1;  // and nothing on stderr
+}
+
+int drop_warning(TIFF*, void*, const char*, const char*, va_list) { return 1; }
+
+struct OptionsFree {
+  void operator()(TIFFOpenOptions* options) const { TIFFOpenOptionsFree(options); }
+};
+struct TiffClose {
+  void operator()(TIFF* tif) const { TIFFClose(tif); }
+};
+
+// Codecs that decode a strip or tile as it is read; the others hold a decoded copy of their own,
+// up to twice its size (PixarLog's 16-bit samples).
+bool streams(std::uint16_t compression) {
+  switch (compression) {
+    case COMPRESSION_NONE:
+    case COMPRESSION_CCITTRLE:
+    case COMPRESSION_CCITTFAX3:
+    case COMPRESSION_CCITTFAX4:
+    case COMPRESSION_CCITTRLEW:
+    case COMPRESSION_LZW:
+    case COMPRESSION_PACKBITS:
+    case COMPRESSION_DEFLATE:
+    case COMPRESSION_ADOBE_DEFLATE:
+    case COMPRESSION_JPEG:
+    case COMPRESSION_LZMA:
+    case COMPRESSION_ZSTD:
+      return true;
+    default:
+      return false;
+  }
+}
+
+}  // namespace
+
+Pixels decode_tiff(const unsigned char* data, std::size_t size, std::uint64_t max_pixels, Fit fit) {
+  Memory in{data, size, 0, {}};
+  const std::unique_ptr<TIFFOpenOptions, OptionsFree> options(TIFFOpenOptionsAlloc());
+  if (!options) throw std::bad_alloc();
+  TIFFOpenOptionsSetErrorHandlerExtR(options.get(), keep_error, &in);
+  TIFFOpenOptionsSetWarningHandlerExtR(options.get(), drop_warning, nullptr);
+  // No single buffer of libtiff's may take more than the system has, whatever the file declares.
+  if (const std::optional<std::uint64_t> available = available_memory())
+    TIFFOpenOptionsSetMaxSingleMemAlloc(options.get(), static_cast<tmsize_t>(std::min<std::uint64_t>(
+                                                           std::max<std::uint64_t>(*available, 1), INT64_MAX)));
+  const std::unique_ptr<TIFF, TiffClose> owner(TIFFClientOpenExt("TIFF", "r", &in, read_memory, write_nothing,
+                                                                 seek_memory, close_nothing, memory_size, map_memory,
+                                                                 unmap_nothing, options.get()));
+  TIFF* tif = owner.get();
+  const auto library_failed = [&in] {
+    fail(in.reason.empty() ? "the file cannot be read" : base::bytes_to_cp932(in.reason));
+  };
+  if (!tif) library_failed();
+
+  std::uint32_t width = 0, height = 0;
+  std::uint16_t orientation = ORIENTATION_TOPLEFT, compression = COMPRESSION_NONE;
+  TIFFGetField(tif, TIFFTAG_IMAGEWIDTH, &width);
+  TIFFGetField(tif, TIFFTAG_IMAGELENGTH, &height);
+  TIFFGetFieldDefaulted(tif, TIFFTAG_ORIENTATION, &orientation);
+  TIFFGetFieldDefaulted(tif, TIFFTAG_COMPRESSION, &compression);
+  if (orientation < ORIENTATION_TOPLEFT || orientation > ORIENTATION_LEFTBOT) orientation = ORIENTATION_TOPLEFT;
+  const auto too_large = [&] {
+    fail(std::to_string(width) + " x " + std::to_string(height) + " pixels is more than can be shown");
+  };
+  if (!within_size_limits(width, height, max_pixels)) too_large();
+
+  // The RGBA interface's tables are small whatever the file says. It begins before the sizes
+  // are taken: it may have JPEG's YCbCr decoded as RGB, which changes the strip size.
+  char message[1024] = "";
+  TIFFRGBAImage image{};
+  if (!TIFFRGBAImageOK(tif, message) || !TIFFRGBAImageBegin(&image, tif, 1, message)) {
+    if (!message[0]) library_failed();
+    fail(base::bytes_to_cp932(message));
+  }
+  const std::unique_ptr<TIFFRGBAImage, decltype(&TIFFRGBAImageEnd)> ending(&image, &TIFFRGBAImageEnd);
+
+  // Contiguous strips are read a row at a time: libtiff decodes each strip as its rows are asked
+  // for, and the RGBA interface's own conversion turns each row into RGBA. Tiles, separate
+  // planes and subsampled YCbCr are read a strip, or a row of tiles, at a time, whole.
+  const bool by_rows = !TIFFIsTiled(tif) && image.isContig && image.photometric != PHOTOMETRIC_YCBCR &&
+                       compression != COMPRESSION_OJPEG && compression != COMPRESSION_SGILOG &&
+                       compression != COMPRESSION_SGILOG24;
+  std::uint32_t band = 1;
+  std::uint64_t unit = 0;  // a strip or tile of one plane
+  if (TIFFIsTiled(tif)) {
+    TIFFGetField(tif, TIFFTAG_TILELENGTH, &band);
+    unit = TIFFTileSize64(tif);
+  } else {
+    if (!by_rows) TIFFGetFieldDefaulted(tif, TIFFTAG_ROWSPERSTRIP, &band);
+    unit = TIFFStripSize64(tif);
+  }
+  if (band == 0 || band > height) band = height;
+  const std::uint64_t scanline = TIFFScanlineSize64(tif);
+  if (unit == 0 || scanline == 0) library_failed();  // its size overflows
+  unit = std::min(unit, std::uint64_t{1} << 48);     // no memory holds more
+  // libtiff's buffer: a row, or a strip or tile of each plane (separate ones share one of four);
+  // a codec's own decoded copy; those rows as RGBA.
+  const std::uint64_t buffer = by_rows ? scanline : image.isContig ? unit : 4 * unit;
+  const std::uint64_t own = buffer + (streams(compression) ? 0 : 2 * unit) + std::uint64_t{width} * band * 4;
+  RowSink sink;
+  if (!sink.start(width, height, orientation, max_pixels, fit, own)) too_large();
+
+  // The RGBA interface multiplies colour by alpha, except for 8-bit grey with its alpha beside it.
+  const bool straight_alpha =
+      image.alpha == EXTRASAMPLE_UNASSALPHA && image.isContig &&
+      (image.photometric == PHOTOMETRIC_MINISBLACK || image.photometric == PHOTOMETRIC_MINISWHITE);
+  const auto put = [&](const std::uint32_t* from) {
+    std::uint32_t* row = sink.row();
+    if (straight_alpha) {
+      for (std::uint32_t x = 0; x < width; ++x) {
+        const std::uint32_t p = from[x];
+        row[x] = over_black(p & 0xFF, p >> 8 & 0xFF, p >> 16 & 0xFF, p >> 24);
+      }
+    } else {
+      // Already over black: ABGR to 0xFFRRGGBB.
+      for (std::uint32_t x = 0; x < width; ++x) {
+        const std::uint32_t p = from[x];
+        row[x] = kOpaqueBlack | (p & 0xFF) << 16 | (p & 0xFF00) | (p >> 16 & 0xFF);
+      }
+    }
+    sink.put();
+  };
+
+  const Block<std::uint32_t> rgba = make_block<std::uint32_t>(std::size_t{width} * band);
+  if (by_rows) {
+    const Block<unsigned char> stored = make_block<unsigned char>(scanline);
+    for (std::uint32_t y = 0; y < height; ++y) {
+      if (TIFFReadScanline(tif, stored.get(), y, 0) < 0) library_failed();
+      image.put.contig(&image, rgba.get(), 0, y, width, 1, 0, 0, stored.get());
+      put(rgba.get());
+    }
+    return sink.finish();
+  }
+  // Rows as stored, top first: the orientation is the sink's to apply, once.
+  image.req_orientation = image.orientation;
+  for (std::uint32_t y = 0; y < height; y += band) {
+    const std::uint32_t rows = std::min(band, height - y);
+    image.row_offset = static_cast<int>(y);
+    image.col_offset = 0;
+    if (!TIFFRGBAImageGet(&image, rgba.get(), width, rows)) library_failed();
+    for (std::uint32_t r = 0; r < rows; ++r) put(rgba.get() + std::size_t{r} * width);
+  }
+  return sink.finish();
+}
+
+}  // namespace picture

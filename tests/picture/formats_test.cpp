@@ -1,0 +1,264 @@
+#include "picture/formats.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "base/cp932.h"
+#include "picture/picture.h"
+#include "support/test_support.h"
+
+namespace {
+
+using picture::Picture;
+
+const std::string kFixtures = POMURIKA_FORMAT_FIXTURES;
+
+// A picture as ImageMagick shows it over black: 0xFFRRGGBB pixels from a binary PPM.
+picture::Pixels reference(const std::string& convert_args) {
+  const std::string command = "convert " + convert_args + " -background black -flatten -depth 8 ppm:-";
+  const std::unique_ptr<FILE, int (*)(FILE*)> pipe(popen(command.c_str(), "r"), &pclose);
+  picture::Pixels out;
+  int max = 0;
+  if (!pipe || std::fscanf(pipe.get(), "P6 %d %d %d", &out.width, &out.height, &max) != 3 || max != 255 ||
+      std::fgetc(pipe.get()) == EOF)
+    return {};
+  const std::size_t count = static_cast<std::size_t>(out.width) * static_cast<std::size_t>(out.height);
+  out.data = picture::make_block<std::uint32_t>(count);
+  for (std::size_t i = 0; i < count; ++i) {
+    unsigned char rgb[3];
+    if (std::fread(rgb, 1, 3, pipe.get()) != 3) return {};
+    out.data[i] = 0xFF000000u | std::uint32_t{rgb[0]} << 16 | std::uint32_t{rgb[1]} << 8 | rgb[2];
+  }
+  return out;
+}
+
+// The largest difference of one channel between two pictures of the same size.
+int largest_difference(const picture::Pixels& a, const picture::Pixels& b) {
+  int most = 0;
+  for (std::size_t i = 0; i < static_cast<std::size_t>(a.width) * static_cast<std::size_t>(a.height); ++i)
+    for (int shift : {0, 8, 16}) {
+      const int d =
+          std::abs(static_cast<int>((a.data[i] >> shift) & 0xFF) - static_cast<int>((b.data[i] >> shift) & 0xFF));
+      most = std::max(most, d);
+    }
+  return most;
+}
+
+// HEIC and AVIF as libheif's own tool writes them to PNG: ImageMagick converts their YUV by
+// itself and leaves out their alpha.
+constexpr std::string_view kHeifConvert = "heif-convert";
+
+// Each format and variant, decoded as the program shows it, against ImageMagick's reading of
+// the same file (its first frame, over black). The files are made by fixtures/formats/make.sh.
+TEST(Formats, DecodeAsImageMagickShowsThem) {
+  struct Case {
+    const char* file;
+    std::string_view reference;  // ImageMagick's arguments; empty: the file's first frame
+    int tolerance;               // in 8-bit steps of a channel
+  } cases[] = {
+      {"png-rgb8.png", "", 0},
+      {"png-rgba16.png", "", 1},
+      {"png-palette.png", "", 0},
+      {"png-grey-alpha.png", "", 2},
+      {"png-interlaced.png", "", 1},
+      {"png-exif-6.png", "png-rgb8.png -rotate 90", 0},
+      {"gif-transparent.gif", "", 0},
+      {"gif-interlaced.gif", "", 0},
+      {"gif-animated.gif", "", 0},
+      {"gif-offset.gif", "", 0},
+      {"tiff-rgb8.tif", "", 0},
+      {"tiff-rgba16.tif", "", 1},
+      {"tiff-cmyk.tif", "", 1},
+      {"tiff-palette.tif", "", 1},
+      {"tiff-min-is-white.tif", "", 0},
+      {"tiff-grey-alpha.tif", "", 1},
+      {"tiff-tiled.tif", "", 1},
+      {"tiff-orientation-6.tif", "tiff-rgb8.tif -rotate 90", 0},
+      {"webp-lossy.webp", "", 0},
+      {"webp-lossless.webp", "", 0},
+      {"webp-lossy-alpha.webp", "", 1},
+      {"webp-lossless-alpha.webp", "", 1},
+      {"webp-animated.webp", "", 1},
+      {"webp-exif-6.webp", "webp-lossless.webp -rotate 90", 0},
+      {"webp-exif-8-prefixed.webp", "webp-lossless.webp -rotate 270", 0},
+      {"heic-opaque.heic", kHeifConvert, 0},
+      {"heic-alpha.heic", kHeifConvert, 1},
+      {"heic-10bit.heic", kHeifConvert, 1},
+      {"heic-irot-exif-6.heic", kHeifConvert, 0},
+      {"avif-opaque.avif", kHeifConvert, 0},
+      {"avif-alpha.avif", kHeifConvert, 1},
+      {"avif-10bit.avif", kHeifConvert, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file);
+    const std::string path = kFixtures + "/" + c.file;
+    const std::unique_ptr<Picture> p = Picture::Load(path, picture::kMaxPixels, {}, true);
+    const picture::Pixels& got = p->Decode({});
+    std::string args = c.reference.empty() ? "'" + path + "[0]'" : kFixtures + "/" + std::string(c.reference);
+    const testing_support::TempDir dir;
+    if (c.reference == kHeifConvert) {
+      args = dir.file("heif.png");
+      ASSERT_EQ(std::system(("heif-convert --quiet '" + path + "' " + args + " >/dev/null").c_str()), 0);
+    }
+    const picture::Pixels want = reference(args);
+    ASSERT_TRUE(want.data) << "ImageMagick could not read it";
+    ASSERT_EQ(got.width, want.width);
+    ASSERT_EQ(got.height, want.height);
+    EXPECT_LE(largest_difference(got, want), c.tolerance);
+  }
+}
+
+std::optional<std::uint64_t> reported;
+std::optional<std::uint64_t> reported_memory() { return reported; }
+
+void append_le(std::string& to, std::uint32_t value, int bytes) {
+  for (int i = 0; i < bytes; ++i) to += static_cast<char>(value >> 8 * i & 0xFF);
+}
+
+// A GIF of a two-colour screen and one frame whose data ends after its first code.
+std::string gif(int screen_width, int screen_height, int frame_width, int frame_height, bool interlaced) {
+  std::string f = "GIF89a";
+  append_le(f, screen_width, 2);
+  append_le(f, screen_height, 2);
+  f += {'\x80', 0, 0, 0, 0, 0, 0, 0, 0, ','};
+  append_le(f, 0, 4);
+  append_le(f, frame_width, 2);
+  append_le(f, frame_height, 2);
+  f += {interlaced ? '\x40' : '\0', 2, 1, 4, 0, ';'};
+  return f;
+}
+
+// A little-endian TIFF declaring width x height RGB(A) pixels of samples x bits in one Deflate
+// strip, or one tile as large, whose 16 bytes hold nothing.
+std::string tiff(std::uint32_t width, std::uint32_t height, std::uint16_t samples, std::uint16_t bits,
+                 bool tiled = false) {
+  std::vector<std::array<std::uint32_t, 3>> fields = {{256, 4, width}, {257, 4, height}, {258, 3, bits},
+                                                      {259, 3, 8},     {262, 3, 2},      {277, 3, samples}};
+  const std::uint32_t offsets = tiled ? 324 : 273;
+  if (tiled) {
+    fields.insert(fields.end(), {{322, 4, width}, {323, 4, height}, {324, 4, 0}, {325, 4, 16}});
+  } else {
+    fields.insert(fields.begin() + 5, {273, 4, 0});
+    fields.insert(fields.end(), {{278, 4, height}, {279, 4, 16}});
+  }
+  if (samples == 4) fields.push_back({338, 3, 2});  // unassociated alpha
+  const std::uint32_t data_at = 8 + 2 + 12 * static_cast<std::uint32_t>(fields.size()) + 4;
+  std::string f = "II*";
+  f += '\0';
+  append_le(f, 8, 4);
+  append_le(f, static_cast<std::uint32_t>(fields.size()), 2);
+  for (const auto& [tag, type, value] : fields) {
+    append_le(f, tag, 2);
+    append_le(f, type, 2);
+    append_le(f, 1, 4);
+    append_le(f, tag == offsets ? data_at : value, 4);
+  }
+  append_le(f, 0, 4);
+  return f + std::string(16, '\0');
+}
+
+void put_be(std::string& in, std::size_t at, std::uint32_t value, int bytes) {
+  for (int i = 0; i < bytes; ++i) in[at + i] = static_cast<char>(value >> 8 * (bytes - 1 - i) & 0xFF);
+}
+
+// The lossless WebP fixture with width x height in its header (14 bits each, less one, after the
+// signature byte), its data unchanged.
+std::string webp(std::uint32_t width, std::uint32_t height) {
+  std::string f = testing_support::read_file(kFixtures + "/webp-lossless.webp");
+  const std::size_t at = f.find("VP8L") + 9;
+  std::uint32_t bits = 0;
+  for (int i = 3; i >= 0; --i) bits = bits << 8 | static_cast<unsigned char>(f[at + i]);
+  bits = (bits & 0xF0000000u) | (width - 1) | (height - 1) << 14;
+  for (int i = 0; i < 4; ++i) f[at + i] = static_cast<char>(bits >> 8 * i & 0xFF);
+  return f;
+}
+
+// A HEIF fixture whose every picture declares width x height ("ispe").
+std::string heif(const char* name, std::uint32_t width, std::uint32_t height) {
+  std::string f = testing_support::read_file(kFixtures + "/" + name);
+  for (std::size_t at = f.find("ispe"); at != std::string::npos; at = f.find("ispe", at + 1)) {
+    put_be(f, at + 8, width, 4);
+    put_be(f, at + 12, height, 4);
+  }
+  return f;
+}
+
+// The HEIC fixture, a grid of one tile as heif-enc writes it, with the grid's own data putting
+// it together at width x height, read from offset bytes into its "idat" box.
+std::string heic_grid(std::uint16_t width, std::uint16_t height, std::uint32_t offset = 0) {
+  std::string f = testing_support::read_file(kFixtures + "/heic-opaque.heic");
+  const std::size_t at = f.find("idat") + 8;
+  put_be(f, at, width, 2);
+  put_be(f, at + 2, height, 2);
+  // The grid's base offset: in the second of the two 20-byte items of "iloc", after its header.
+  put_be(f, f.find("iloc") + 4 + 8 + 20 + 6, offset, 4);
+  return f;
+}
+
+// A picture beyond the limits is refused from its header, whatever its data: by its sides and
+// pixels, and by the memory its decoding needs with the library's buffers counted (an interlaced
+// GIF frame is held whole; a TIFF tile is decoded whole; a lossless WebP is decoded whole, and
+// libheif's planes stay until the picture is converted); a HEIF grid or coded picture, by the
+// size the file declares.
+TEST(Formats, RefuseFromTheHeaderWhatCannotBeShown) {
+  struct Case {
+    const char* name;
+    std::string file;
+    std::optional<std::uint64_t> memory;  // as the system reports it
+    const char* message;
+  } cases[] = {
+      {"gif_30000_square",
+       gif(30000, 30000, 1, 1, false),
+       {},
+       "GIF ｴﾗｰ: 30000 x 30000 pixels is more than can be shown"},
+      {"gif_32768_wide", gif(32768, 1, 1, 1, false), {}, "GIF ｴﾗｰ: 32768 x 1 pixels is more than can be shown"},
+      {"gif_interlaced_frame_wider_than_the_screen", gif(1, 4000, 65535, 4000, true), std::uint64_t{64} << 20,
+       "GIF ｴﾗｰ: 1 x 4000 pixels is more than can be shown"},
+      {"tiff_30000_square", tiff(30000, 30000, 3, 8), {}, "TIFF ｴﾗｰ: 30000 x 30000 pixels is more than can be shown"},
+      {"tiff_32768_wide", tiff(32768, 1, 3, 8), {}, "TIFF ｴﾗｰ: 32768 x 1 pixels is more than can be shown"},
+      // 4 MiB of pixels, 4 MiB of RGBA rows and an 8 MiB tile.
+      {"tiff_tile_beyond_memory", tiff(1024, 1024, 4, 16, true), std::uint64_t{12} << 20,
+       "TIFF ｴﾗｰ: 1024 x 1024 pixels is more than can be shown"},
+      {"webp_16383_square_in_a_tiny_file", webp(16383, 16383), std::uint64_t{512} << 20,
+       "WebP ｴﾗｰ: 16383 x 16383 pixels is more than can be shown"},
+      // 16 MiB of pixels, 16 MiB of decoded frame and 32 MiB of the decoder's own.
+      {"webp_lossless_buffers_beyond_memory", webp(2048, 2048), std::uint64_t{48} << 20,
+       "WebP ｴﾗｰ: 2048 x 2048 pixels is more than can be shown"},
+      {"heic_20000_square",
+       heif("heic-opaque.heic", 20000, 20000),
+       {},
+       "HEIF ｴﾗｰ: 20000 x 20000 pixels is more than can be shown"},
+      {"avif_20000_square",
+       heif("avif-opaque.avif", 20000, 20000),
+       {},
+       "AVIF ｴﾗｰ: 20000 x 20000 pixels is more than can be shown"},
+      // 1.6 MB of pixels and 6.6 MB of libheif's planes and RGB (16 bytes a pixel past 8 bits).
+      {"heic_planes_beyond_memory", heif("heic-10bit.heic", 640, 640), std::uint64_t{4} << 20,
+       "HEIF ｴﾗｰ: 640 x 640 pixels is more than can be shown"},
+      {"heic_grid_larger_than_the_picture", heic_grid(4000, 4000), std::uint64_t{64} << 20,
+       "HEIF ｴﾗｰ: a canvas of 4000 x 4000 pixels for a picture of 24 x 16"},
+      // From one byte on, libheif would read a canvas of 6144 x 6144 ending past the box.
+      {"heic_grid_data_past_its_box",
+       heic_grid(0x18, 0x18, 1),
+       {},
+       "HEIF ｴﾗｰ: a grid or overlay whose data cannot be read"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    reported = c.memory;
+    const picture::MemoryReading previous = picture::set_memory_reading(reported_memory);
+    EXPECT_ERROR(Picture::FromBytes(c.file, "", picture::kMaxPixels, {}, true), base::sj(c.message));
+    picture::set_memory_reading(previous);
+  }
+}
+
+}  // namespace
