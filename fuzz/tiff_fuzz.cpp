@@ -2,7 +2,6 @@
 // file's own size and shrunk into a small bound taken from the input's size.
 #include <cstddef>
 #include <cstdint>
-#include <string_view>
 
 #include "picture/formats.h"
 #include "picture_budget.h"
