@@ -90,8 +90,7 @@ Pixels decode_gif(const unsigned char* data, std::size_t size, std::uint64_t max
   const bool held = shows && (frame.Interlace || shown_top > 0);
   const std::uint64_t own = kGiflibState + fw + (held ? fw * shown_h : 0);
   RowSink sink;
-  if (!sink.start(width, height, 1, max_pixels, fit, own))
-    fail(std::to_string(width) + " x " + std::to_string(height) + " pixels is more than can be shown");
+  if (!sink.start(width, height, 1, max_pixels, fit, own)) fail(too_large(width, height));
 
   std::uint32_t colours[256];
   std::fill_n(colours, 256, kOpaqueBlack);

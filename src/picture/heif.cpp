@@ -253,12 +253,9 @@ Pixels decode_heif(const unsigned char* data, std::size_t size, std::uint64_t ma
   const int ispe_h = heif_image_handle_get_ispe_height(handle.get());
   const std::uint64_t cw = static_cast<std::uint64_t>(ispe_w > 0 ? ispe_w : w);
   const std::uint64_t ch = static_cast<std::uint64_t>(ispe_h > 0 ? ispe_h : h);
-  const auto too_big = [&](std::uint64_t width, std::uint64_t height) {
-    fail(std::to_string(width) + " x " + std::to_string(height) + " pixels is more than can be shown");
-  };
   if (w <= 0 || h <= 0) fail("no picture size");
-  if (!within_size_limits(w, h, max_pixels)) too_big(w, h);
-  if (!within_size_limits(cw, ch, max_pixels)) too_big(cw, ch);
+  if (!within_size_limits(w, h, max_pixels)) fail(too_large(w, h));
+  if (!within_size_limits(cw, ch, max_pixels)) fail(too_large(cw, ch));
   const std::optional<std::vector<Canvas>> canvases = derived_canvases(data, size);
   if (!canvases) fail("a grid or overlay whose data cannot be read");
   for (const Canvas& c : *canvases) {
@@ -283,7 +280,7 @@ Pixels decode_heif(const unsigned char* data, std::size_t size, std::uint64_t ma
   const std::uint64_t planes = (alpha ? 4 : 3) * sample;
   const Size shown = shown_size(w, h, fit);
   if (!fits_in_memory(cw * ch * (2 * planes + 4) + 4 * std::uint64_t(shown.width) * std::uint64_t(shown.height)))
-    too_big(w, h);
+    fail(too_large(w, h));
 
   const std::unique_ptr<heif_decoding_options, OptionsFree> options(heif_decoding_options_alloc());
   if (!options) throw std::bad_alloc();
@@ -302,7 +299,7 @@ Pixels decode_heif(const unsigned char* data, std::size_t size, std::uint64_t ma
     fail("no 8-bit RGB from the decoder");
   // The decoded size may differ from the declared one by a cropping's rounding.
   RowSink sink;
-  if (!sink.start(dw, dh, 1, max_pixels, fit, std::uint64_t(stride) * std::uint64_t(dh))) too_big(dw, dh);
+  if (!sink.start(dw, dh, 1, max_pixels, fit, std::uint64_t(stride) * std::uint64_t(dh))) fail(too_large(dw, dh));
 
   for (int y = 0; y < dh; ++y, rgb += stride) {
     std::uint32_t* row = sink.row();

@@ -23,7 +23,6 @@
 namespace picture {
 namespace {
 
-constexpr std::uint32_t kOpaque = 0xFF000000u;
 constexpr std::uint64_t kThrottleMs = 500;
 // Our own code in msg_code: the progress callback raised, the decoding was abandoned.
 constexpr int kCallbackFailed = -1;
@@ -77,7 +76,8 @@ std::uint8_t percent_done(const jpeg_progress_mgr& p) {
 }
 
 // A file of more than kMaxScans scans fails as one of a bad progression. The first step only
-// starts the clock; then a report at most every 500 ms, and only when the percentage moved. A raising callback abandons the decoding; the error is rethrown afterwards.
+// starts the clock; then a report at most every 500 ms, and only when the percentage moved. A raising callback abandons
+// the decoding; the error is rethrown afterwards.
 void on_progress(j_common_ptr cinfo) {
   if (reinterpret_cast<j_decompress_ptr>(cinfo)->input_scan_number > kMaxScans)
     ERREXIT4(cinfo, JERR_BAD_PROGRESSION, 0, 0, 0, 0);
@@ -113,7 +113,7 @@ void cmyk_to_rgb(std::uint32_t* row, std::size_t width, bool inverted) {
   for (std::size_t x = 0; x < width; ++x, p += 4) {
     unsigned c = p[0], m = p[1], y = p[2], k = p[3];
     if (!inverted) c = 255 - c, m = 255 - m, y = 255 - y, k = 255 - k;
-    row[x] = kOpaque | (c * k + 127) / 255 << 16 | (m * k + 127) / 255 << 8 | (y * k + 127) / 255;
+    row[x] = kOpaqueBlack | (c * k + 127) / 255 << 16 | (m * k + 127) / 255 << 8 | (y * k + 127) / 255;
   }
 }
 

@@ -48,8 +48,7 @@ Pixels decode_png(const unsigned char* data, std::size_t size, std::uint64_t max
   const std::uint64_t row_bytes = width * 4;
   const std::uint64_t own = (interlaced ? row_bytes * height : row_bytes) + 2 * width * 8;
   RowSink sink;
-  if (!sink.start(width, height, orientation(ctx), max_pixels, fit, own))
-    fail(std::to_string(width) + " x " + std::to_string(height) + " pixels is more than can be shown");
+  if (!sink.start(width, height, orientation(ctx), max_pixels, fit, own)) fail(too_large(width, height));
 
   const auto put = [&](const unsigned char* rgba) {
     std::uint32_t* row = sink.row();

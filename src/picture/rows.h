@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 #include "picture/block.h"
 #include "picture/picture.h"
@@ -29,6 +30,11 @@ struct Placement {
   std::ptrdiff_t origin, step_x, step_y;
 };
 Placement placement(int orientation, std::ptrdiff_t w, std::ptrdiff_t h);
+
+// Why a picture of these sides is refused, for the decoders' reports.
+inline std::string too_large(std::uint64_t width, std::uint64_t height) {
+  return std::to_string(width).append(" x ").append(std::to_string(height)).append(" pixels is more than can be shown");
+}
 
 class RowSink {
  public:

@@ -129,10 +129,8 @@ Pixels decode_tiff(const unsigned char* data, std::size_t size, std::uint64_t ma
   TIFFGetFieldDefaulted(tif, TIFFTAG_ORIENTATION, &orientation);
   TIFFGetFieldDefaulted(tif, TIFFTAG_COMPRESSION, &compression);
   if (orientation < ORIENTATION_TOPLEFT || orientation > ORIENTATION_LEFTBOT) orientation = ORIENTATION_TOPLEFT;
-  const auto too_large = [&] {
-    fail(std::to_string(width) + " x " + std::to_string(height) + " pixels is more than can be shown");
-  };
-  if (!within_size_limits(width, height, max_pixels)) too_large();
+  const auto refuse = [&] { fail(too_large(width, height)); };
+  if (!within_size_limits(width, height, max_pixels)) refuse();
 
   // The RGBA interface's tables are small whatever the file says. It begins before the sizes
   // are taken: it may have JPEG's YCbCr decoded as RGB, which changes the strip size.
@@ -168,7 +166,7 @@ Pixels decode_tiff(const unsigned char* data, std::size_t size, std::uint64_t ma
   const std::uint64_t buffer = by_rows ? scanline : image.isContig ? unit : 4 * unit;
   const std::uint64_t own = buffer + (streams(compression) ? 0 : 2 * unit) + std::uint64_t{width} * band * 4;
   RowSink sink;
-  if (!sink.start(width, height, orientation, max_pixels, fit, own)) too_large();
+  if (!sink.start(width, height, orientation, max_pixels, fit, own)) refuse();
 
   // The RGBA interface multiplies colour by alpha, except for 8-bit grey with its alpha beside it.
   const bool straight_alpha =

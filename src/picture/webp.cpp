@@ -104,9 +104,7 @@ Pixels decode_webp(const unsigned char* data, std::size_t size, std::uint64_t ma
   const bool lossless = config.input.format == 2;
   const std::uint64_t own_per_pixel = lossless ? 8 : alpha ? 4 : 2;
   const std::uint64_t frame_pixels = fw * fh;
-  const auto too_big = [&] {
-    fail(std::to_string(width) + " x " + std::to_string(height) + " pixels is more than can be shown");
-  };
+  const auto too_big = [&] { fail(too_large(width, height)); };
   // The frame is decoded before the shown pixels are made, so that a broken bitstream fails
   // before they are filled; all of it is counted first.
   const int turn = orientation(demux.get());

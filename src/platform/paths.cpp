@@ -84,11 +84,8 @@ std::string current_folder() {
 
 std::string home_folder() {
   if (const char* home = std::getenv("HOME"); home && home[0] == '/') return home;
-  passwd pw{};
-  passwd* found = nullptr;
-  char buf[4096];
-  if (getpwuid_r(getuid(), &pw, buf, sizeof buf, &found) == 0 && found && found->pw_dir[0] == '/') return found->pw_dir;
-  return {};
+  std::string home = password_home(getuid());
+  return home.starts_with('/') ? home : std::string();
 }
 
 std::string user_config_folder() {

@@ -9,23 +9,6 @@
 set -euo pipefail
 source "$(dirname "$0")/harness.bash" && e2e_setup "$1"
 
-# Prints the id of the program's visible window whose title matches $1, within 5 s. By
-# _NET_WM_NAME (what getwindowname reads): in the C locale Qt writes WM_NAME in Latin-1,
-# which a search by name does not match.
-wait_for_title() {
-  local i w
-  for i in $(seq 50); do
-    for w in $(xdotool search --all --onlyvisible --pid "$pid" 2>/dev/null || true); do
-      if xdotool getwindowname "$w" 2>/dev/null | grep -q -- "$1"; then
-        echo "$w"
-        return 0
-      fi
-    done
-    sleep 0.1
-  done
-  return 1
-}
-
 # Starts the program in the C locale with the settings folder $1; sets $pid and $win as
 # start_program does.
 start_in_c_locale() {
@@ -33,16 +16,6 @@ start_in_c_locale() {
   pid=$!
   add_cleanup "kill $pid 2>/dev/null"
   win=$(wait_for_title '^ポムリカ for Windows$') || fail "pomurika showed no window"
-}
-
-# Opens the options dialog from the picture window's right-click menu; sets $dialog.
-open_options() {
-  xdotool mousemove --window "$win" 200 150 click 3
-  sleep 0.5
-  xdotool key o
-  dialog=$(wait_for_title '^ｵﾌﾟｼｮﾝ設定$') || fail "the options command showed no dialog"
-  xdotool windowfocus --sync "$dialog" 2>/dev/null || true
-  sleep 0.3
 }
 
 # Opens the folder chooser from the options dialog (the folder edit by its mnemonic, then

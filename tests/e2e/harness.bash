@@ -46,6 +46,45 @@ start_program() {
   win=$(wait_for_window "$pid") || fail "pomurika showed no window"
 }
 
+# Prints the id of the program's visible window whose title matches $1, within 5 s. By
+# _NET_WM_NAME (what getwindowname reads): in the C locale Qt writes WM_NAME in Latin-1,
+# which a search by name does not match.
+wait_for_title() {
+  local i w
+  for i in $(seq 50); do
+    for w in $(xdotool search --all --onlyvisible --pid "$pid" 2>/dev/null || true); do
+      if xdotool getwindowname "$w" 2>/dev/null | grep -q -- "$1"; then
+        echo "$w"
+        return 0
+      fi
+    done
+    sleep 0.1
+  done
+  return 1
+}
+
+# Opens the options dialog from the picture window's right-click menu; sets $dialog.
+open_options() {
+  xdotool mousemove --window "$win" 200 150 click 3
+  sleep 0.5
+  xdotool key o
+  dialog=$(wait_for_title '^ｵﾌﾟｼｮﾝ設定$') || fail "the options command showed no dialog"
+  xdotool windowfocus --sync "$dialog" 2>/dev/null || true
+  sleep 0.3
+}
+
+# Drags with the left button from ($2, $3) of window $1 by 40 x 20 pixels in four steps.
+drag_window() {
+  local step
+  xdotool mousemove --window "$1" "$2" "$3" mousedown 1
+  for step in 1 2 3 4; do
+    xdotool mousemove_relative 10 5
+    sleep 0.05
+  done
+  xdotool mouseup 1
+  sleep 0.3
+}
+
 fail() {
   echo "FAIL: $*" >&2
   exit 1

@@ -5,30 +5,6 @@
 set -euo pipefail
 source "$(dirname "$0")/harness.bash" && e2e_setup "$1"
 
-# Prints the id of the program's visible window whose title matches $1, within 5 s.
-wait_for_title() {
-  local i w
-  for i in $(seq 50); do
-    w=$(xdotool search --all --onlyvisible --pid "$pid" --name "$1" 2>/dev/null | head -n1 || true)
-    if [[ -n "$w" ]]; then
-      echo "$w"
-      return 0
-    fi
-    sleep 0.1
-  done
-  return 1
-}
-
-# Opens the options dialog from the picture window's right-click menu; sets $dialog.
-open_options() {
-  xdotool mousemove --window "$win" 200 150 click 3
-  sleep 0.5
-  xdotool key o
-  dialog=$(wait_for_title '^ｵﾌﾟｼｮﾝ設定$') || fail "the options command showed no dialog"
-  xdotool windowfocus --sync "$dialog" 2>/dev/null || true
-  sleep 0.3
-}
-
 mkdir "$work/pics"
 convert -size 300x200 xc:'#336699' "BMP3:$work/pics/a.bmp"
 day=$(($(today_date_value) + 10))

@@ -42,10 +42,7 @@ read -r x y w h < <(geometry "$win")
 [[ "$x $y" == "$x0 $y0" ]] || fail "a right-button drag moved the window"
 
 # A left drag of the picture moves the window.
-xdotool mousemove --window "$win" 100 100 mousedown 1
-for s in 1 2 3 4; do xdotool mousemove_relative 10 5; sleep 0.05; done
-xdotool mouseup 1
-sleep 0.3
+drag_window "$win" 100 100
 read -r x y w h < <(geometry "$win")
 [[ "$x $y" == "$((x0 + 40)) $((y0 + 20))" ]] || fail "window at $x,$y after the drag, not $((x0 + 40)),$((y0 + 20))"
 

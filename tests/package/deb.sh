@@ -75,10 +75,7 @@ start_installed
 read -r x0 y0 w h < <(geometry "$win")
 sizes=" $(identify -format '%wx%h ' "$pkg"/usr/share/pomurika/*)"
 [[ $sizes == *" ${w}x$h "* ]] || fail "window is ${w}x$h, no sample picture's size ($sizes)"
-xdotool mousemove --window "$win" 100 100 mousedown 1
-for _ in 1 2 3 4; do xdotool mousemove_relative 10 5; sleep 0.05; done
-xdotool mouseup 1
-sleep 0.3
+drag_window "$win" 100 100
 read -r x y w h < <(geometry "$win")
 [[ "$x $y" == "$((x0 + 40)) $((y0 + 20))" ]] || fail "the drag left the window at $x,$y"
 exit_through_menu "$win"

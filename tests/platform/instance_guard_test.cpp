@@ -1,6 +1,5 @@
 #include "platform/instance_guard.h"
 
-#include <grp.h>
 #include <gtest/gtest.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -103,28 +102,14 @@ TEST(InstanceGuardTest, FolderOfAnotherUserIsRefusedWithTheReason) {
   const std::string folder = "/tmp/pomurika-" + std::to_string(victim);
   if (access(("/run/user/" + std::to_string(victim)).c_str(), F_OK) == 0) GTEST_SKIP() << "uid in use";
   ASSERT_EQ(mkdir(folder.c_str(), 0700), 0);  // made by root
-  int out[2];
-  ASSERT_EQ(pipe(out), 0);
-  const pid_t pid = fork();
-  if (pid == 0) {
-    close(out[0]);
-    if (setgroups(0, nullptr) != 0 || setresgid(victim, victim, victim) != 0 || setresuid(victim, victim, victim) != 0)
-      _exit(3);
+  const std::optional<std::string> said = testing_support::in_child_as(victim, [] {
     InstanceGuard guard("pomurika");
-    const std::string said = std::to_string(static_cast<int>(guard.state())) + " " + guard.problem();
-    _exit(write(out[1], said.data(), said.size()) == static_cast<ssize_t>(said.size()) ? 0 : 4);
-  }
-  close(out[1]);
-  std::string said;
-  char buf[512];
-  for (ssize_t n; (n = read(out[0], buf, sizeof buf)) > 0;) said.append(buf, static_cast<std::size_t>(n));
-  close(out[0]);
-  int status = 0;
-  waitpid(pid, &status, 0);
+    return std::to_string(static_cast<int>(guard.state())) + " " + guard.problem();
+  });
   rmdir(folder.c_str());
-  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
-  EXPECT_EQ(said, std::to_string(static_cast<int>(State::Failed)) + " " + folder +
-                      " belongs to root (uid 0), not to uid " + std::to_string(victim));
+  ASSERT_TRUE(said.has_value());
+  EXPECT_EQ(*said, std::to_string(static_cast<int>(State::Failed)) + " " + folder +
+                       " belongs to root (uid 0), not to uid " + std::to_string(victim));
 }
 
 TEST(InstanceGuardTest, GuardName) {

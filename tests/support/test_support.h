@@ -2,6 +2,7 @@
 #pragma once
 
 #include <gtest/gtest.h>
+#include <sys/types.h>
 
 #include <cstdint>
 #include <functional>
@@ -44,10 +45,14 @@ class TempDir {
   std::string path_;
 };
 
-// Runs body in a forked child, dropped to nobody when the test runs as root (root ignores
-// file modes), and gives back the text body returned; nullopt when the child failed to tell.
-// What body changes (the environment, the settings holder) stays in the child.
-std::optional<std::string> in_child_as_nobody(const std::function<std::string()>& body);
+// Runs body in a forked child, dropped to user uid when the test runs as root, and gives back
+// the text body returned; nullopt when the child failed to tell. What body changes (the
+// environment, the settings holder) stays in the child.
+std::optional<std::string> in_child_as(uid_t uid, const std::function<std::string()>& body);
+// The same as nobody: root ignores file modes, nobody does not.
+inline std::optional<std::string> in_child_as_nobody(const std::function<std::string()>& body) {
+  return in_child_as(65534, body);
+}
 
 std::string read_file(const std::string& path);
 void write_file(const std::string& path, const std::string& bytes);
