@@ -27,7 +27,9 @@ awk_stats='
     function sort(v, n,   i, j, t) { for (i = 2; i <= n; i++) for (j = i; j > 1 && v[j - 1] > v[j]; j--) { t = v[j]; v[j] = v[j - 1]; v[j - 1] = t } }
     function median(v, n) { return n % 2 ? v[(n + 1) / 2] : (v[n / 2] + v[n / 2 + 1]) / 2 }'
 
-# build_release TARGET...: builds these targets of the release build in $build.
+# build_release TARGET...: builds these targets of the release build in $build. scripts/test.sh
+# builds every target of the same folder with the same options: keep the two alike, as the
+# first to configure the folder sets them.
 build_release() {
   local target
   for target in "$@"; do

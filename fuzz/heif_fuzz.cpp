@@ -3,7 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "picture/formats.h"
+#include "picture/heif.h"
 #include "picture_budget.h"
 
 // libheif 1.15's dav1d glue drops the 40-byte data reference it made when dav1d refuses empty

@@ -9,7 +9,7 @@
 
 #include "base/error.h"
 #include "picture/limits.h"
-#include "picture/picture.h"
+#include "picture/pixels.h"
 
 inline std::optional<std::uint64_t> fuzz_memory() { return std::uint64_t{256} << 20; }
 
@@ -18,9 +18,10 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
   return 0;
 }
 
-// The body of the targets of the formats in picture/formats.h: any bytes either decode to a
-// picture of the size asked, within the bound, or raise base::Error; at the file's own size and
-// shrunk into a bound of 1 to 64 pixels a side taken from the input's size.
+// The body of the targets of the formats decoded from the whole file in memory (png.h, gif.h,
+// webp.h, tiff.h, heif.h): any bytes either decode to a picture of the size asked, within the
+// bound, or raise base::Error; at the file's own size and shrunk into a bound of 1 to 64 pixels a
+// side taken from the input's size.
 using OtherDecoder = picture::Pixels (*)(const unsigned char*, std::size_t, std::uint64_t, picture::Fit);
 
 inline int fuzz_other_format(const std::uint8_t* data, std::size_t size, OtherDecoder decode) {

@@ -4,10 +4,12 @@
 
 #include <algorithm>
 #include <string>
+#include <system_error>
 
 #include "base/convert.h"
 #include "base/cp932.h"
 #include "base/error.h"
+#include "core/warnings.h"
 #include "platform/paths.h"
 #include "platform/profile.h"
 #include "platform/system.h"
@@ -47,10 +49,20 @@ constexpr Key kViewDesktop{"表示", "デスクトップ"};
 constexpr Key kViewFormats{"表示", "形式"};
 constexpr Key kViewKeys[] = {kViewFit, kViewOutline, kViewDesktop, kViewFormats};
 
-// The settings file read once: each key by the profile rules.
+[[noreturn]] void CannotWrite(const std::string& path, std::error_code cause) {
+  throw SaveSettingsError(base::fill(base::sj("%s に書き込めません"), path), cause);
+}
+
+// The refused settings folder the start warned about: the save passes it by without telling
+// the user again.
+std::string refusal_told;
+
+// The settings file read once: each key by the profile rules. Of a refused settings folder
+// nothing is read; the file beside the executable is the starting point still.
 class Reader {
  public:
-  explicit Reader(const SettingsLocation& at) : profile_(at.file, at.seed) {}
+  explicit Reader(const SettingsLocation& at)
+      : profile_(at.refused.empty() ? at.file : at.seed, at.refused.empty() ? at.seed : std::string()) {}
   std::string Text(const Key& k, std::string_view def) const {
     return profile_.get(base::sj(k.section), base::sj(k.key), def);
   }
@@ -76,10 +88,16 @@ class Writer {
   bool Has(const Key& k) const { return profile_.has(base::sj(k.section), base::sj(k.key)); }
   void Save() {
     std::error_code cause;
-    // The user's settings folder is made at the first save; a missing one fails it below.
-    if (in_own_folder_) cause = platform::make_folders(path_.substr(0, base::last_delimiter("/", path_)));
+    if (in_own_folder_) {
+      // The user's settings folder is made at the first save; a missing one fails it below.
+      // Another user may have made it first, since the start or just now.
+      const std::string folder = path_.substr(0, base::last_delimiter("/", path_));
+      cause = platform::make_folders(folder);
+      if (!cause && !platform::settings_folder_is_safe(folder))
+        cause = std::make_error_code(std::errc::operation_not_permitted);
+    }
     if (!cause) cause = profile_.save();
-    if (cause) throw SaveSettingsError(base::fill(base::sj("%s に書き込めません"), path_), cause);
+    if (cause) CannotWrite(path_, cause);
   }
 
  private:
@@ -109,18 +127,24 @@ SettingsLocation FindSettingsLocation() {
   const std::string folder = ExecutableFolder();
   const std::string own = platform::user_config_folder();
   // Nowhere else to go: the save tells the user it failed.
-  if (folder.empty() || own.empty() || platform::folder_is_writable(folder)) return {beside, {}, folder};
+  if (folder.empty() || own.empty() || platform::folder_is_writable(folder)) return {beside, {}, folder, {}};
   // An install such as /usr/bin with its pictures in /usr/share/pomurika.
   const std::size_t up = base::last_delimiter("/", folder);
   std::string pictures = (up == std::string::npos || up == 0 ? std::string() : folder.substr(0, up));
   pictures.append("/share/pomurika");
   if (!platform::is_folder(pictures)) pictures = folder;
-  return {own + beside.substr(base::last_delimiter("/", beside)), beside, pictures};
+  return {own + beside.substr(base::last_delimiter("/", beside)), beside, pictures,
+          platform::settings_folder_is_safe(own) ? std::string() : own};
 }
 
 void LoadSettings() {
   TMainForm& f = *MainForm;
   const SettingsLocation at = FindSettingsLocation();
+  if (!at.refused.empty()) {
+    ShowWarning(
+        base::fill(base::sj("ﾌｫﾙﾀﾞ %s は他のﾕｰｻﾞｰも変更できるため、設定を読み込まず、保存もしません。"), at.refused));
+    refusal_told = at.refused;
+  }
   const Reader in(at);
   const char sep = platform::system().decimal_separator();
 
@@ -156,7 +180,14 @@ void LoadSettings() {
 
 void SaveSettings() {
   const TMainForm& f = *MainForm;
-  Writer out(FindSettingsLocation());
+  const SettingsLocation at = FindSettingsLocation();
+  if (!at.refused.empty()) {
+    // The user heard at the start that nothing is kept this time; a folder refused only
+    // since then is the save's failure to report.
+    if (at.refused == refusal_told) return;
+    CannotWrite(at.file, std::make_error_code(std::errc::operation_not_permitted));
+  }
+  Writer out(at);
   const char sep = platform::system().decimal_separator();
 
   out.Text(kMemorialDate, base::float_to_str(f.MemorialDate.Date(), sep));

@@ -7,6 +7,7 @@
 #include <string_view>
 #include <system_error>
 #include <utility>
+#include <vector>
 
 #include "base/error.h"
 
@@ -17,18 +18,22 @@ std::string GetIniFileName();
 // Where the settings live. Beside the executable (GetIniFileName) while its folder can be
 // written; otherwise, as in a system-wide install, <user_config_folder>/<name>.INI, where
 // a file beside the executable, if any, is read as the starting point until the user's own
-// file exists. All CP932.
+// file exists. A settings folder that another user could change is refused: nothing is
+// read from it or saved to it. All CP932.
 struct SettingsLocation {
   std::string file;            // the file read and written
   std::string seed;            // beside the executable, read while file does not exist; empty when file is beside it
   std::string picture_folder;  // the picture folder while the settings name none
+  std::string refused;         // the user's settings folder when it is refused, else empty
 };
 SettingsLocation FindSettingsLocation();
 // Reads the nineteen keys and the view settings ("表示", all off when absent) into the
-// settings holder; raises on an unreadable date.
+// settings holder; raises on an unreadable date. A refused settings folder is named in a
+// warning, and only the file beside the executable is read.
 void LoadSettings();
 // Writes the nineteen keys, and the view settings once one is on or the file has them;
-// raises SaveSettingsError when a write fails.
+// raises SaveSettingsError when a write fails. Writes nothing to the settings folder that
+// LoadSettings warned about; one refused since then fails the save (EPERM).
 void SaveSettings();
 // The report "%s に書き込めません", and why the file could not be written (the causes of
 // platform::Profile::save), for whoever catches it to tell more than the report.
@@ -45,10 +50,11 @@ class SaveSettingsError : public base::Error {
 // --- Picture file choice (unitCommon_pictures.cpp) ---
 
 // The picture-type rule: the extension, lower-cased in A to Z only, is ".jpg" or ".bmp"; with
-// the view setting "formats" on, also one of these.
-inline constexpr std::string_view kAllFormatExtensions[] = {".jpeg", ".jpe",  ".png",  ".webp", ".gif",
-                                                            ".tif",  ".tiff", ".heic", ".heif", ".avif"};
+// the view setting "formats" on, any of the format table's (picture/formats.h).
 bool IsPictureFileName(std::string_view name);
+// The extensions the rule takes at the moment, without their dots: ".jpg" and ".bmp" first, then
+// the rest of the table's in its order.
+std::vector<std::string_view> picture_extensions();
 // The extension of a name: from its last "." after the last path separator, else empty.
 std::string ExtractFileExt(std::string_view name);
 

@@ -1,6 +1,5 @@
 // The picture file choice: the picture-type rule, the folder listing, the random draw
 // and long file names.
-#include <algorithm>
 #include <map>
 #include <optional>
 #include <vector>
@@ -8,6 +7,7 @@
 #include "base/cp932.h"
 #include "core/unitCommon.h"
 #include "core/warnings.h"
+#include "picture/formats.h"
 #include "platform/dir_search.h"
 #include "platform/paths.h"
 #include "settings/formMain.h"
@@ -48,11 +48,29 @@ std::string ExtractFileExt(std::string_view name) {
   return at == std::string_view::npos ? std::string() : std::string(name.substr(at));
 }
 
+namespace {
+
+// How far the table's extensions reach at the moment: the view setting 形式 takes them all.
+picture::Reach picture_reach() {
+  return MainForm && MainForm->view.formats ? picture::Reach::AnyFormat : picture::Reach::Always;
+}
+
+}  // namespace
+
 bool IsPictureFileName(std::string_view name) {
-  const std::string ext = base::ascii_lower(ExtractFileExt(name));
-  if (ext == ".jpg" || ext == ".bmp") return true;
-  if (!MainForm || !MainForm->view.formats) return false;
-  return std::ranges::any_of(kAllFormatExtensions, [&ext](std::string_view e) { return ext == e; });
+  const std::string ext = ExtractFileExt(name);
+  return !ext.empty() && picture::format_named(std::string_view(ext).substr(1), picture_reach());
+}
+
+std::vector<std::string_view> picture_extensions() {
+  const picture::Reach reach = picture_reach();
+  std::vector<std::string_view> out;
+  // Those that always reach first, as the chooser listed them before the other formats came.
+  for (const bool always : {true, false})
+    for (const picture::FormatEntry& format : picture::formats())
+      for (const picture::Extension& e : format.extensions)
+        if ((e.reach == picture::Reach::Always) == always && e.reach <= reach) out.push_back(e.name);
+  return out;
 }
 
 void ListImageFiles(const std::string& folder) {

@@ -22,17 +22,20 @@ namespace gui {
 
 namespace {
 
-// The channel's requests, one per connection, each ended by the end of the stream:
+// The channel's requests, one per connection, each ended by a NUL, which no file name holds:
 //   "activate\n"          come to the front;
 //   "open\n" <name>       open the file of that absolute file-system name (raw bytes up to
-//                         the end, 1 to kMaxHandedName of them, no NUL); without a name it
-//                         is an activation.
-// Anything else, anything longer, a request still unfinished after kRequestMs, and every
-// request from another user is dropped without effect.
+//                         the NUL, 1 to kMaxHandedName of them); without a name it is an
+//                         activation.
+// A sender cut short (its time ran out) leaves the NUL unsent: a request whose stream ends
+// before its NUL is dropped, never taken as a shorter name. Whatever follows the NUL is
+// not read. Anything else, anything longer, a request still unfinished after kRequestMs,
+// and every request from another user is dropped without effect.
 constexpr char kActivate[] = "activate\n";
 constexpr char kOpen[] = "open\n";
+constexpr char kEnd = '\0';
 constexpr qsizetype kOpenSize = sizeof kOpen - 1;
-constexpr qsizetype kMaxRequest = kOpenSize + ActivationChannel::kMaxHandedName;
+constexpr qsizetype kMaxRequest = kOpenSize + ActivationChannel::kMaxHandedName;  // without its NUL
 constexpr int kRequestMs = 2000;
 // A second start waits this long for room in the instance's queue of connections, and
 // then this long for its request to be taken.
@@ -119,17 +122,23 @@ class ActivationChannel::Request : public QObject {
   void read_some() {
     char buf[4096];
     while (fd_ >= 0) {
+      // Room for the longest request and its NUL.
       const auto room = static_cast<std::size_t>(kMaxRequest + 1 - bytes_.size());
       const ssize_t n = read(fd_, buf, std::min(sizeof buf, room));
       if (n > 0) {
+        const qsizetype before = bytes_.size();
         bytes_.append(buf, n);
+        if (const qsizetype at = bytes_.indexOf(kEnd, before); at >= 0) {
+          const QByteArray request = bytes_.left(at);
+          ActivationChannel* channel = channel_;
+          end();
+          // Last: whoever is told may close the channel, and this request with it.
+          channel->act_on_request(request);
+          return;
+        }
         if (bytes_.size() > kMaxRequest) end();
       } else if (n == 0) {
-        const QByteArray request = bytes_;
-        ActivationChannel* channel = channel_;
-        end();
-        // Last: whoever is told may close the channel, and this request with it.
-        channel->act_on_request(request);
+        end();  // ended before its NUL: cut short
         return;
       } else if (errno != EINTR) {
         if (errno != EAGAIN && errno != EWOULDBLOCK) end();
@@ -221,8 +230,8 @@ void ActivationChannel::act_on_request(const QByteArray& request) {
   if (!request.startsWith(kOpen)) return;
   const QByteArray name = request.mid(kOpenSize);
   // Only the absolute name the other start sends: a relative one would be resolved in the
-  // wrong folder, and a NUL would end the name early.
-  if (name.startsWith('/') && !name.contains('\0')) emit file_handed_over(name);
+  // wrong folder.
+  if (name.startsWith('/')) emit file_handed_over(name);
 }
 
 bool ActivationChannel::activate_running_instance(const std::string& dir, const std::string& name_cp932,
@@ -234,6 +243,7 @@ bool ActivationChannel::activate_running_instance(const std::string& dir, const 
     const std::string name = absolute_name(file);
     if (!name.empty()) request = kOpen + name.substr(0, static_cast<std::size_t>(kMaxHandedName));
   }
+  request += kEnd;
   const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
   if (fd < 0) return false;
   // An instance whose thread is busy (a long decoding) still takes the connection and the
@@ -255,8 +265,7 @@ bool ActivationChannel::activate_running_instance(const std::string& dir, const 
     else if (n < 0 && errno != EINTR)
       break;
   }
-  // The end of the stream ends the request.
-  shutdown(fd, SHUT_WR);
+  // A request cut short lacks its NUL, and the instance drops it.
   ::close(fd);
   return true;
 }

@@ -52,17 +52,6 @@ class HideWatcher : public QObject {
   QEventLoop* loop_;
 };
 
-// Qt keeps its own settings (the file choosers' history and view) in "QtProject.conf" of
-// the user scope, by default at the root of the user's settings folder: they go to the
-// program's folder instead, made only once a chooser is about to write there
-// (gui/common_dialogs.cpp). Without a home, Qt's default stays.
-void keep_qt_settings_in_own_folder() {
-  const std::string folder = platform::user_config_folder();
-  if (folder.empty()) return;
-  for (const QSettings::Format format : {QSettings::NativeFormat, QSettings::IniFormat})
-    QSettings::setPath(format, QSettings::UserScope, qstr(folder));
-}
-
 // What Qt's Japanese catalogue leaves out: the type a file chooser's list gives a folder.
 class CatalogueGaps : public QTranslator {
  public:
@@ -79,11 +68,23 @@ class CatalogueGaps : public QTranslator {
 
 }  // namespace
 
+void place_qt_settings(bool make) {
+  std::string folder = platform::user_config_folder();
+  if (folder.empty()) return;
+  if (make && platform::settings_folder_is_safe(folder)) static_cast<void>(platform::make_folders(folder));
+  // Qt replaces its file whole, through a link of that name too: in a folder another user
+  // could change, theirs would choose which file of the user's is replaced. Under a file
+  // nothing can be made, not even by root: Qt then keeps nothing, as the settings do.
+  if (!platform::settings_folder_is_safe(folder)) folder = "/dev/null/pomurika";
+  for (const QSettings::Format format : {QSettings::NativeFormat, QSettings::IniFormat})
+    QSettings::setPath(format, QSettings::UserScope, qstr(folder));
+}
+
 Application::Application(int argc, char** argv) {
   app_arguments.assign(argv, argv + argc);
   qt_argv_[0] = argc > 0 ? argv[0] : nullptr;
   qt_argc_ = qt_argv_[0] ? 1 : 0;
-  keep_qt_settings_in_own_folder();
+  place_qt_settings(false);
   if (!QCoreApplication::instance()) qt_ = std::make_unique<QApplication>(qt_argc_, qt_argv_);
   // The program speaks Japanese whatever the locale, so Qt's own texts (the choosers, an
   // edit's context menu) do too; a missing catalogue leaves them all in English. The

@@ -76,6 +76,14 @@ class Application : public QObject {
   bool in_message_loop_ = false;
 };
 
+// Qt keeps its own settings (the file choosers' history and view) in "QtProject.conf" of the
+// user scope, by default at the root of the user's settings folder: they go to the program's
+// folder of the user's settings instead, first made (0700) when make is set, as it is once a
+// chooser is about to write there. A settings folder that another user could change is
+// refused, as the settings file refuses it: Qt then keeps nothing. Without a home, Qt's
+// default stays.
+void place_qt_settings(bool make);
+
 // Runs one entry point from the event loop: an error that escapes it becomes the
 // failure report, and nothing unwinds into Qt.
 template <class F>

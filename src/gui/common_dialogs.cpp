@@ -12,9 +12,9 @@
 #include <QPixmap>
 
 #include "base/cp932.h"
+#include "gui/application.h"
 #include "gui/font.h"
 #include "gui/text.h"
-#include "platform/paths.h"
 
 namespace gui {
 
@@ -22,11 +22,9 @@ namespace {
 
 // A file chooser writes its history when it goes, into the program's folder of the user's
 // settings (gui/application.cpp). Made here first, that folder is the user's alone like
-// every settings folder; Qt would make it readable by all. A failure leaves it to Qt.
-void make_history_folder() {
-  if (const std::string folder = platform::user_config_folder(); !folder.empty())
-    static_cast<void>(platform::make_folders(folder));
-}
+// every settings folder; Qt would make it readable by all. A failure leaves it to Qt. The
+// folder is looked at again now: another user may have made it since the start.
+void make_history_folder() { place_qt_settings(true); }
 
 }  // namespace
 

@@ -7,13 +7,11 @@
 #include <QGuiApplication>
 #include <QTimer>
 #include <QWidget>
-#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <map>
 #include <memory>
 #include <string>
-#include <thread>
 #include <vector>
 
 namespace gui {
@@ -24,7 +22,9 @@ namespace {
 // every other window and survives "show desktop"; the states add what a window manager that
 // ignores the type still honours (below, sticky, no task bar or pager entry), and
 // _NET_WM_DESKTOP 0xFFFFFFFF puts it on every workspace. Window managers read the type only when
-// they take a window on, so a shown window is withdrawn and mapped again to change it.
+// they take a window on, so a shown window is withdrawn and mapped again to change it: the new
+// manners are written and the window mapped once the manager has let it go, which its events
+// tell (or after a second without an answer), never by waiting on the window's thread.
 
 constexpr xcb_window_t kNoWindow = 0;
 constexpr xcb_atom_t kNoAtom = 0;
@@ -95,9 +95,8 @@ class X11 {
     return r && r->map_state != XCB_MAP_STATE_UNMAPPED;
   }
 
-  // Withdraws the window (ICCCM: unmap, and a synthetic unmap notice to the root) and waits, a
-  // second at most, until the window manager has let it go: back on the root, no WM_STATE left
-  // but "withdrawn".
+  // Withdraws the window (ICCCM: unmap, and a synthetic unmap notice to the root). The window
+  // manager's answer comes as events: see let_go.
   void withdraw() {
     xcb_unmap_window(c_, w_);
     xcb_unmap_notify_event_t notice{};
@@ -107,16 +106,14 @@ class X11 {
     xcb_send_event(c_, 0, root_, XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
                    reinterpret_cast<const char*>(&notice));
     xcb_flush(c_);
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(1);
-    while (!let_go() && std::chrono::steady_clock::now() < deadline)
-      std::this_thread::sleep_for(std::chrono::milliseconds(5));
   }
 
   void map() { xcb_map_window(c_, w_); }
   void flush() { xcb_flush(c_); }
   bool usable() const { return root_ != kNoWindow; }
 
- private:
+  // Whether the window manager has let a withdrawn window go: back on the root, no WM_STATE
+  // left but "withdrawn".
   bool let_go() {
     const Reply<xcb_query_tree_reply_t> tree(xcb_query_tree_reply(c_, xcb_query_tree(c_, w_), nullptr));
     if (!tree || tree->parent != root_) return false;
@@ -126,6 +123,7 @@ class X11 {
     return !r || r->value_len == 0 || *static_cast<const std::uint32_t*>(xcb_get_property_value(r.get())) == 0;
   }
 
+ private:
   xcb_connection_t* c_;
   xcb_window_t w_;
   xcb_window_t root_ = kNoWindow;
@@ -138,7 +136,16 @@ bool DesktopLayer::available() {
          qGuiApp->nativeInterface<QNativeInterface::QX11Application>() != nullptr;
 }
 
-DesktopLayer::DesktopLayer(QWidget* window) : QObject(window), window_(window) { window->installEventFilter(this); }
+DesktopLayer::DesktopLayer(QWidget* window) : QObject(window), window_(window) {
+  window->installEventFilter(this);
+  no_answer_.setSingleShot(true);
+  no_answer_.setInterval(1000);
+  connect(&no_answer_, &QTimer::timeout, this, &DesktopLayer::retake);
+}
+
+DesktopLayer::~DesktopLayer() {
+  if (filtering_ && QCoreApplication::instance()) QCoreApplication::instance()->removeNativeEventFilter(this);
+}
 
 void DesktopLayer::set(bool on) {
   on_ = on;
@@ -153,8 +160,48 @@ void DesktopLayer::bring_to_front() {
     waiting_for_activation_ = true;
     apply(Manners::Front);
   }
+  // A window manager activates only a window it has taken on: a withdrawn one once it is
+  // mapped again.
+  if (withdrawn_) {
+    activate_when_mapped_ = true;
+    return;
+  }
   window_->raise();
   window_->activateWindow();
+}
+
+bool DesktopLayer::nativeEventFilter(const QByteArray& type, void* message, qintptr*) {
+  if ((!withdrawn_ && !activate_when_mapped_) || !window_ || type != "xcb_generic_event_t") return false;
+  const auto* event = static_cast<const xcb_generic_event_t*>(message);
+  const auto w = static_cast<xcb_window_t>(window_->winId());
+  switch (event->response_type & 0x7F) {
+    case XCB_UNMAP_NOTIFY:
+      if (reinterpret_cast<const xcb_unmap_notify_event_t*>(event)->window != w) return false;
+      break;
+    case XCB_REPARENT_NOTIFY:
+      if (reinterpret_cast<const xcb_reparent_notify_event_t*>(event)->window != w) return false;
+      break;
+    case XCB_PROPERTY_NOTIFY:
+      if (reinterpret_cast<const xcb_property_notify_event_t*>(event)->window != w) return false;
+      break;
+    case XCB_MAP_NOTIFY:
+      if (reinterpret_cast<const xcb_map_notify_event_t*>(event)->window != w || withdrawn_) return false;
+      // Once Qt has seen the map too.
+      QTimer::singleShot(0, this, [this] {
+        if (!activate_when_mapped_ || withdrawn_ || !window_) return;
+        activate_when_mapped_ = false;
+        window_->raise();
+        window_->activateWindow();
+      });
+      return false;
+    default:
+      return false;
+  }
+  if (withdrawn_) {
+    auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+    if (X11(x11->connection(), w).let_go()) retake();
+  }
+  return false;
 }
 
 bool DesktopLayer::eventFilter(QObject* watched, QEvent* event) {
@@ -183,10 +230,33 @@ void DesktopLayer::apply(Manners manners) {
     original_type_ = x.atoms("_NET_WM_WINDOW_TYPE");
     original_state_ = x.atoms("_NET_WM_STATE");
   }
+  // Withdrawn already: the manners of the moment are written when the window is taken back.
+  if (withdrawn_) return;
   // Without a window manager nothing reads the properties now; one that starts later will.
-  const bool retake = x.mapped() && x.manager_running();
-  if (retake) x.withdraw();
-  switch (manners) {
+  if (x.mapped() && x.manager_running()) {
+    if (!filtering_) {
+      QCoreApplication::instance()->installNativeEventFilter(this);
+      filtering_ = true;
+    }
+    withdrawn_ = true;
+    x.withdraw();
+    no_answer_.start();
+    return;
+  }
+  write_manners();
+}
+
+void DesktopLayer::retake() {
+  if (!withdrawn_) return;
+  withdrawn_ = false;
+  no_answer_.stop();
+  if (window_) write_manners(true);
+}
+
+void DesktopLayer::write_manners(bool map) {
+  auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+  X11 x(x11->connection(), static_cast<xcb_window_t>(window_->winId()));
+  switch (applied_) {
     case Manners::Ordinary:
       x.set_atoms("_NET_WM_WINDOW_TYPE", original_type_);
       x.set_atoms("_NET_WM_STATE", original_state_);
@@ -206,7 +276,7 @@ void DesktopLayer::apply(Manners manners) {
       x.set_every_desktop(true);
       break;
   }
-  if (retake) x.map();
+  if (map) x.map();
   x.flush();
 }
 

@@ -5,6 +5,7 @@
 #include <QPointer>
 #include <QSpacerItem>
 #include <algorithm>
+#include <utility>
 #include <vector>
 
 #include "base/cp932.h"
@@ -26,6 +27,23 @@ struct OpenBox {
 std::vector<OpenBox>& open_boxes() {
   static std::vector<OpenBox> boxes;
   return boxes;
+}
+
+struct Watcher {
+  QPointer<QObject> context;
+  std::function<void()> f;
+};
+
+std::vector<Watcher>& watchers() {
+  static std::vector<Watcher> list;
+  return list;
+}
+
+void tell_last_box_closed() {
+  auto& list = watchers();
+  std::erase_if(list, [](const Watcher& w) { return !w.context; });
+  for (const Watcher& w : std::vector<Watcher>(list))
+    if (w.context) w.f();
 }
 
 }  // namespace
@@ -67,6 +85,7 @@ void message_box(BoxKind kind, const std::string& text_cp932) {
   boxes.push_back({kind, text_cp932, &box});
   box.exec();
   boxes.erase(std::find_if(boxes.begin(), boxes.end(), [&](const OpenBox& b) { return b.box == &box; }));
+  if (boxes.empty()) tell_last_box_closed();
 }
 
 void warning_box(const std::string& text_cp932) { message_box(BoxKind::Warning, text_cp932); }
@@ -79,5 +98,7 @@ void close_all_boxes() {
 }
 
 int open_box_count() { return static_cast<int>(open_boxes().size()); }
+
+void on_last_box_closed(QObject* context, std::function<void()> f) { watchers().push_back({context, std::move(f)}); }
 
 }  // namespace gui

@@ -1,7 +1,10 @@
 // The program's message boxes: one OK button, run modally (timers keep ticking).
 #pragma once
 
+#include <functional>
 #include <string>
+
+class QObject;
 
 namespace gui {
 
@@ -23,7 +26,10 @@ void failure_report(const std::string& message_cp932);
 // Closes every open box, as if answered (the end of the session).
 void close_all_boxes();
 
-// Number of boxes open now (for tests).
+// Number of boxes open now.
 int open_box_count();
+
+// Runs f each time the last open box has closed, for as long as context lives.
+void on_last_box_closed(QObject* context, std::function<void()> f);
 
 }  // namespace gui

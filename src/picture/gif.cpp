@@ -1,4 +1,5 @@
-// GIF through giflib: the first frame on the logical screen, everything else black.
+#include "picture/gif.h"
+
 #include <gif_lib.h>
 
 #include <algorithm>
@@ -8,7 +9,6 @@
 
 #include "base/cp932.h"
 #include "base/error.h"
-#include "picture/formats.h"
 #include "picture/rows.h"
 
 namespace picture {

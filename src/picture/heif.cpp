@@ -1,4 +1,5 @@
-// HEIC and AVIF through libheif (libde265, dav1d or libaom inside).
+#include "picture/heif.h"
+
 #include <libheif/heif.h>
 
 #include <algorithm>
@@ -12,7 +13,7 @@
 
 #include "base/cp932.h"
 #include "base/error.h"
-#include "picture/formats.h"
+#include "picture/limits.h"
 #include "picture/rows.h"
 
 namespace picture {

@@ -4,7 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "picture/picture.h"
+#include "picture/pixels.h"
 
 namespace picture {
 

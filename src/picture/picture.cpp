@@ -6,31 +6,15 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <chrono>
 #include <cstring>
-#include <stdexcept>
 #include <utility>
 
 #include "base/cp932.h"
-#include "picture/bmp.h"
 #include "picture/formats.h"
 #include "picture/jpeg.h"
+#include "picture/source.h"
 
 namespace picture {
-
-std::uint64_t steady_ms() {
-  return static_cast<std::uint64_t>(
-      std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
-          .count());
-}
-
-Size shown_size(int width, int height, Fit fit) {
-  if (fit.width <= 0 || fit.height <= 0 || (width <= fit.width && height <= fit.height)) return {width, height};
-  const std::int64_t w = width, h = height, bw = fit.width, bh = fit.height;
-  // In integers, so that the side that limits gets exactly the bound's.
-  if (bw * h <= bh * w) return {fit.width, static_cast<int>(std::max<std::int64_t>(1, (2 * h * bw + w) / (2 * w)))};
-  return {static_cast<int>(std::max<std::int64_t>(1, (2 * w * bh + h) / (2 * h))), fit.height};
-}
 
 namespace {
 
@@ -45,38 +29,17 @@ std::string_view extension(std::string_view path) {
 }
 
 // The decoder for the extension; raises for an extension without one.
-Format format_for(std::string_view ext) {
-  const std::string lower = base::ascii_lower(ext);
-  if (lower == "jpg" || lower == "jpeg") return Format::Jpeg;
-  if (lower == "bmp") return Format::Bmp;
-  unknown_format(ext);
-}
-
-// The decoder for a file's first bytes; raises the extension's report for none.
-Format format_of(const unsigned char* head, std::size_t size, std::string_view ext) {
-  const std::optional<Format> format = sniff(head, size);
+const FormatEntry& format_for(std::string_view ext) {
+  const FormatEntry* format = format_named(ext, Reach::Named);
   if (!format) unknown_format(ext);
   return *format;
 }
 
-// The formats their libraries decode from memory, at once.
-Pixels decode_other(Format format, const unsigned char* data, std::size_t size, std::uint64_t max_pixels, Fit fit) {
-  switch (format) {
-    case Format::Png:
-      return decode_png(data, size, max_pixels, fit);
-    case Format::Gif:
-      return decode_gif(data, size, max_pixels, fit);
-    case Format::WebP:
-      return decode_webp(data, size, max_pixels, fit);
-    case Format::Tiff:
-      return decode_tiff(data, size, max_pixels, fit);
-    case Format::Heif:
-      return decode_heif(data, size, max_pixels, fit);
-    case Format::Jpeg:
-    case Format::Bmp:
-      break;
-  }
-  throw std::logic_error("decode_other: JPEG and BMP have their own ways");
+// The decoder for a file's first bytes; raises the extension's report for none.
+const FormatEntry& format_of(const unsigned char* head, std::size_t size, std::string_view ext) {
+  const FormatEntry* format = sniff(head, size);
+  if (!format) unknown_format(ext);
+  return *format;
 }
 
 [[noreturn]] void cannot_open(const std::string& path) {
@@ -131,31 +94,30 @@ Picture::~Picture() = default;
 std::unique_ptr<Picture> Picture::Load(const std::string& path_cp932, std::uint64_t max_pixels, Fit fit,
                                        bool any_format) {
   const std::string_view ext = extension(path_cp932);
-  std::optional<Format> format;
-  if (!any_format) format = format_for(ext);  // before the file is opened
+  const FormatEntry* format = any_format ? nullptr : &format_for(ext);  // before the file is opened
   std::uint64_t size = 0;
   const Fd fd = open_picture_file(path_cp932, size);
   FileSource file(fd.get(), size);
   if (!format) {
     const std::size_t head = static_cast<std::size_t>(std::min<std::uint64_t>(size, kSignatureBytes));
     const unsigned char* first = file.fetch(0, head);
-    format = format_of(first, first ? head : 0, ext);
+    format = &format_of(first, first ? head : 0, ext);
   }
-  if (*format == Format::Bmp) return FromPixels(decode_bmp(file, max_pixels, fit));
+  if (format->decode_windows) return FromPixels(format->decode_windows(file, max_pixels, fit));
   Bytes bytes = read_whole_file(fd, size);
-  if (*format == Format::Jpeg) return FromJpeg(std::move(bytes), max_pixels, fit);
-  return FromPixels(decode_other(*format, bytes.data.get(), bytes.size, max_pixels, fit));
+  if (format->decode_whole) return FromPixels(format->decode_whole(bytes.data.get(), bytes.size, max_pixels, fit));
+  return FromJpeg(std::move(bytes), max_pixels, fit);
 }
 
 std::unique_ptr<Picture> Picture::FromBytes(std::string_view bytes, std::string_view ext, std::uint64_t max_pixels,
                                             Fit fit, bool any_format) {
   const auto* data = reinterpret_cast<const unsigned char*>(bytes.data());
-  const Format format = any_format ? format_of(data, bytes.size(), ext) : format_for(ext);
-  if (format == Format::Bmp) {
+  const FormatEntry& format = any_format ? format_of(data, bytes.size(), ext) : format_for(ext);
+  if (format.decode_windows) {
     MemorySource file(bytes);
-    return FromPixels(decode_bmp(file, max_pixels, fit));
+    return FromPixels(format.decode_windows(file, max_pixels, fit));
   }
-  if (format != Format::Jpeg) return FromPixels(decode_other(format, data, bytes.size(), max_pixels, fit));
+  if (format.decode_whole) return FromPixels(format.decode_whole(data, bytes.size(), max_pixels, fit));
   Bytes copy;
   copy.data = make_block<unsigned char>(std::max<std::size_t>(bytes.size(), 1));
   std::memcpy(copy.data.get(), bytes.data(), bytes.size());

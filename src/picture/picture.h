@@ -1,9 +1,12 @@
-// A picture file decoded into the screen's pixel format: BMP at once, JPEG at its first draw.
+// A picture file decoded into the screen's pixel format, the front door of the decoders: the
+// format table (formats.h) chooses the decoder, by the file's extension or, with any_format, by its
+// first bytes. A JPEG is read whole and its header parsed at load, its data decoded at the first
+// draw; every other format is decoded at load, a BMP a window of rows at a time, the others from
+// the whole file.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
-#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -12,33 +15,9 @@
 #include "base/error.h"
 #include "picture/block.h"
 #include "picture/limits.h"
+#include "picture/pixels.h"
 
 namespace picture {
-
-// 32-bit 0xFFRRGGBB per pixel (QImage::Format_RGB32), rows top-down, stride width * 4 bytes.
-struct Pixels {
-  int width = 0, height = 0;
-  Block<std::uint32_t> data;
-};
-
-enum class Stage { Starting = 0, Running = 1, Ending = 2 };
-using Progress = std::function<void(Stage, std::uint8_t percent)>;
-// Milliseconds from any fixed start; the default is the steady clock.
-using Clock = std::function<std::uint64_t()>;
-std::uint64_t steady_ms();
-
-struct Size {
-  int width = 0, height = 0;
-  bool operator==(const Size&) const = default;
-};
-
-// The room a picture is shown in (the screen's work area); no bound when a side is 0 or less.
-using Fit = Size;
-
-// The size a width x height upright picture is shown at within fit: as it is when it fits (never
-// enlarged), else scaled by the smaller of the two ratios, aspect kept, each side rounded to the
-// nearest pixel and at least 1.
-Size shown_size(int width, int height, Fit fit);
 
 // A picture file's bytes.
 struct Bytes {
@@ -48,17 +27,17 @@ struct Bytes {
 
 class Picture {
  public:
-  // Chooses the decoder by the extension of the file's own name (jpg and jpeg, bmp; any case),
-  // before the file is opened. A BMP file is decoded in full here, read a window of rows at a
-  // time; a JPEG file is read whole and only its header parsed. A picture beyond the limits of
-  // limits.h is refused with its decoder's message. Raises base::Error with the failure texts of
-  // the picture load. With a bound, the picture is shrunk to shown_size while it decodes: Width(),
-  // Height() and the pixels are that size, and no full-size picture is held (except a run-length
-  // BMP's, which is decoded whole first).
+  // Chooses the decoder by the extension of the file's own name (jpg and jpeg, bmp; any case:
+  // those of formats.h that reach Reach::Named), before the file is opened. A BMP file is decoded
+  // in full here, read a window of rows at a time; a JPEG file is read whole and only its header
+  // parsed. A picture beyond the limits of limits.h is refused with its decoder's message. Raises
+  // base::Error with the failure texts of the picture load. With a bound, the picture is shrunk to
+  // shown_size while it decodes: Width(), Height() and the pixels are that size, and no full-size
+  // picture is held (except a run-length BMP's, which is decoded whole first).
   //
-  // With any_format, the decoder is chosen by the file's first bytes instead (formats.h), so
-  // a PNG named ".jpg" shows; a file no decoder knows raises the extension's report. Formats
-  // other than JPEG and BMP are read whole and decoded here.
+  // With any_format, the decoder is chosen by the file's first bytes instead (sniff), so a PNG
+  // named ".jpg" shows; a file no decoder knows raises the extension's report. Formats other than
+  // JPEG and BMP are read whole and decoded here.
   static std::unique_ptr<Picture> Load(const std::string& path_cp932, std::uint64_t max_pixels = kMaxPixels,
                                        Fit fit = {}, bool any_format = false);
 
@@ -82,7 +61,8 @@ class Picture {
   // file's bytes are released afterwards. A failed decoding raises "JPEG ｴﾗｰ #n" and is never
   // retried: later calls raise the same error again without reports. An exception from the
   // progress callback or the clock (read at every step) abandons the decoding and passes through
-  // after the Ending report (0); the picture stays undecoded. BMP: no reports.
+  // after the Ending report (0); the picture stays undecoded. Other formats: decoded at load, no
+  // reports.
   const Pixels& Decode(const Progress& progress, const Clock& clock = {});
 
  private:

@@ -1,4 +1,5 @@
-// PNG through libspng.
+#include "picture/png.h"
+
 #include <spng.h>
 
 #include <memory>
@@ -7,7 +8,7 @@
 #include "base/cp932.h"
 #include "base/error.h"
 #include "picture/exif.h"
-#include "picture/formats.h"
+#include "picture/limits.h"
 #include "picture/rows.h"
 
 namespace picture {

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "picture/block.h"
-#include "picture/picture.h"
+#include "picture/pixels.h"
 #include "picture/resample.h"
 
 namespace picture {

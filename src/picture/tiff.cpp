@@ -1,5 +1,5 @@
-// TIFF through libtiff, the first directory only, read from memory a row, a strip or a row of tiles
-// at a time through its RGBA interface, which converts every photometric it knows to 8-bit RGBA.
+#include "picture/tiff.h"
+
 #include <tiffio.h>
 
 #include <algorithm>
@@ -13,7 +13,6 @@
 
 #include "base/cp932.h"
 #include "base/error.h"
-#include "picture/formats.h"
 #include "picture/limits.h"
 #include "picture/rows.h"
 

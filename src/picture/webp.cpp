@@ -1,4 +1,5 @@
-// WebP through libwebp; the container (animation, EXIF) through libwebpdemux.
+#include "picture/webp.h"
+
 #include <webp/decode.h>
 #include <webp/demux.h>
 
@@ -11,7 +12,7 @@
 #include "base/cp932.h"
 #include "base/error.h"
 #include "picture/exif.h"
-#include "picture/formats.h"
+#include "picture/limits.h"
 #include "picture/rows.h"
 
 namespace picture {

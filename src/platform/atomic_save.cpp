@@ -55,6 +55,57 @@ void remove_leftovers(const std::string& target) {
 
 constexpr std::size_t kChunk = 1 << 16;
 
+// The temporary file of one save, open and named: however the save ends (a failure, or the
+// write callback throwing), the descriptor is closed and, unless the file took the target's
+// name, the name removed while still locked, so no later save has to find it.
+class TempFile {
+ public:
+  explicit TempFile(const std::string& pattern) : path_(pattern), fd_(mkostemp(path_.data(), O_CLOEXEC)) {}
+  ~TempFile() {
+    if (fd_ < 0) return;
+    // Only while the name still is this file: a cleanup may have taken it and another save
+    // made a file of the same name since.
+    struct stat mine {
+    }, named{};
+    if (!renamed_ && fstat(fd_, &mine) == 0 && lstat(path_.c_str(), &named) == 0 && mine.st_dev == named.st_dev &&
+        mine.st_ino == named.st_ino)
+      unlink(path_.c_str());
+    close(fd_);
+  }
+  TempFile(const TempFile&) = delete;
+  TempFile& operator=(const TempFile&) = delete;
+
+  int fd() const { return fd_; }
+  const std::string& path() const { return path_; }
+  // The file now has the target's name: it stays.
+  void renamed() { renamed_ = true; }
+
+ private:
+  std::string path_;
+  int fd_;
+  bool renamed_ = false;
+};
+
+// Gives temp old's mode and owner, writes it through write, syncs it and renames it over
+// target.
+std::error_code fill_and_rename(TempFile& temp, const std::string& target, const struct stat* old,
+                                const std::function<void(SaveWriter&)>& write, struct stat& written) {
+  const int fd = temp.fd();
+  if (old && fchown(fd, old->st_uid, old->st_gid) != 0) {
+    // Only root may give the file away; keep at least the group when we belong to it.
+    [[maybe_unused]] const int kept = fchown(fd, static_cast<uid_t>(-1), old->st_gid);
+  }
+  const mode_t mode = old ? old->st_mode & 07777 : 0666 & ~current_umask();
+  if (fchmod(fd, mode) != 0) return errno_code();
+  SaveWriter out(fd);
+  write(out);
+  if (std::error_code error = out.finish()) return error;
+  if (fsync(fd) != 0 || fstat(fd, &written) != 0 || rename(temp.path().c_str(), target.c_str()) != 0)
+    return errno_code();
+  temp.renamed();
+  return {};
+}
+
 }  // namespace
 
 SaveWriter::SaveWriter(int fd) : fd_(fd) { buffer_.reserve(kChunk); }
@@ -127,52 +178,32 @@ std::error_code replace_file(const std::string& target, const struct stat* old,
                              const std::function<void(SaveWriter&)>& write, struct stat& written) {
   const std::string folder = folder_of(target);
   const std::string pattern = folder + "/" + temp_prefix(target) + "XXXXXX";
-  std::string temp;
-  int fd = -1;
   std::error_code error;
-  for (int tries = 0; fd < 0; ++tries) {
-    if (tries == 3) return error;
-    temp = pattern;
-    fd = mkostemp(temp.data(), O_CLOEXEC);
-    if (fd < 0) return errno_code();
+  for (int tries = 0; tries < 3; ++tries) {
+    TempFile temp(pattern);
+    if (temp.fd() < 0) return errno_code();
     // A save that cleans up leftovers the moment we create the file may have removed it
     // before we locked it: then take another.
     struct stat st {};
-    if (flock(fd, LOCK_EX) != 0 || fstat(fd, &st) != 0)
+    if (flock(temp.fd(), LOCK_EX) != 0 || fstat(temp.fd(), &st) != 0) {
       error = errno_code();
-    else if (st.st_nlink == 0)
-      error = std::make_error_code(std::errc::resource_unavailable_try_again);
-    else
-      error.clear();
-    if (error) {
-      close(fd);
-      fd = -1;
+      continue;
     }
+    if (st.st_nlink == 0) {
+      error = std::make_error_code(std::errc::resource_unavailable_try_again);
+      continue;
+    }
+    error = fill_and_rename(temp, target, old, write, written);
+    if (error) return error;
+    // Make the rename itself durable; the data are already safe if this fails.
+    const int dir = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dir >= 0) {
+      fsync(dir);
+      close(dir);
+    }
+    return {};
   }
-  if (old && fchown(fd, old->st_uid, old->st_gid) != 0) {
-    // Only root may give the file away; keep at least the group when we belong to it.
-    [[maybe_unused]] const int kept = fchown(fd, static_cast<uid_t>(-1), old->st_gid);
-  }
-  const mode_t mode = old ? old->st_mode & 07777 : 0666 & ~current_umask();
-  if (fchmod(fd, mode) != 0) error = errno_code();
-  if (!error) {
-    SaveWriter out(fd);
-    write(out);
-    error = out.finish();
-  }
-  if (!error && fsync(fd) != 0) error = errno_code();
-  if (!error && fstat(fd, &written) != 0) error = errno_code();
-  if (!error && rename(temp.c_str(), target.c_str()) != 0) error = errno_code();
-  if (error) unlink(temp.c_str());
-  close(fd);
-  if (error) return error;
-  // Make the rename itself durable; the data are already safe if this fails.
-  const int dir = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (dir >= 0) {
-    fsync(dir);
-    close(dir);
-  }
-  return {};
+  return error;
 }
 
 }  // namespace platform

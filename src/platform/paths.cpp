@@ -11,10 +11,14 @@
 #include <cstring>
 
 #include "base/cp932.h"
+#include "platform/safe_read.h"
 
 namespace platform {
 
 namespace {
+
+// The runtime folder gives the group and others no rights at all.
+constexpr mode_t kClosedToOthers = 077;
 
 std::string owner_name(uid_t uid) {
   std::string name = "uid " + std::to_string(uid);
@@ -26,13 +30,14 @@ std::string owner_name(uid_t uid) {
   return name;
 }
 
-// Empty when dir is a folder (not a link) of uid that no one else may use; else why not.
-std::string private_problem(const std::string& dir, uid_t uid) {
+// Empty when dir is a folder (not a link) of uid with none of closed_bits (the rights of the
+// group and of others that must be off) in its mode; else why not, for the user.
+std::string private_problem(const std::string& dir, uid_t uid, mode_t closed_bits) {
   struct stat st {};
   if (lstat(dir.c_str(), &st) != 0) return dir + ": " + std::strerror(errno);
   if (!S_ISDIR(st.st_mode)) return dir + " is not a folder";
   if (st.st_uid != uid) return dir + " belongs to " + owner_name(st.st_uid) + ", not to " + owner_name(uid);
-  if ((st.st_mode & 077) != 0) {
+  if ((st.st_mode & closed_bits) != 0) {
     char mode[8];
     std::snprintf(mode, sizeof mode, "%04o", static_cast<unsigned>(st.st_mode & 07777));
     return dir + " is open to other users (mode " + mode + ")";
@@ -123,6 +128,18 @@ std::error_code make_folders(std::string_view folder_cp932) {
   return {};
 }
 
+bool settings_folder_is_safe(std::string_view folder_cp932) {
+  const std::optional<std::string> name = call_name(folder_cp932);
+  if (!name) return true;  // no file system form: nothing can be read or saved there anyway
+  std::error_code error;
+  const std::string folder = trusted_target(*name, error);
+  if (error) return false;
+  struct stat st {};
+  // Missing (or out of reach): nothing to read, and the first save makes it the user's.
+  if (lstat(folder.c_str(), &st) != 0) return true;
+  return private_problem(folder, geteuid(), S_IWGRP | S_IWOTH).empty();
+}
+
 std::optional<FileStamp> file_stamp(std::string_view cp932) {
   const std::optional<std::string> name = call_name(cp932);
   struct stat st {};
@@ -134,18 +151,18 @@ std::optional<FileStamp> file_stamp(std::string_view cp932) {
 RuntimeDir find_runtime_dir(const std::string& run_root, const std::string& home, const std::string& tmp_root,
                             uid_t uid) {
   const std::string run = run_root + "/" + std::to_string(uid);
-  if (private_problem(run, uid).empty()) return {run, {}};
+  if (private_problem(run, uid, kClosedToOthers).empty()) return {run, {}};
   // A socket's name holds at most 107 bytes: room is left for "/<name>.sock".
   if (!home.empty() && home.front() == '/' && home.size() <= kMaxHomeForRuntime) {
     const std::string cache = (home == "/" ? std::string() : home) + "/.cache";
     mkdir(cache.c_str(), 0700);
     const std::string own = cache + "/pomurika";
     mkdir(own.c_str(), 0700);
-    if (private_problem(own, uid).empty()) return {own, {}};
+    if (private_problem(own, uid, kClosedToOthers).empty()) return {own, {}};
   }
   const std::string tmp = tmp_root + "/pomurika-" + std::to_string(uid);
   mkdir(tmp.c_str(), 0700);
-  std::string problem = private_problem(tmp, uid);
+  std::string problem = private_problem(tmp, uid, kClosedToOthers);
   if (!problem.empty()) return {{}, std::move(problem)};
   return {tmp, {}};
 }

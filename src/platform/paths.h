@@ -50,6 +50,12 @@ bool is_folder(std::string_view cp932);
 // settings folder is the user's alone. Empty when it exists as a folder afterwards.
 std::error_code make_folders(std::string_view folder_cp932);
 
+// True when the settings may live in the user's settings folder (CP932): it is missing (the
+// first save makes it, 0700), or, reached through links only as trusted_target follows them,
+// it is a folder of the user that no one else can write. Otherwise another user could choose
+// what is read there or, by a link of theirs in it, which file a save replaces.
+bool settings_folder_is_safe(std::string_view folder_cp932);
+
 // What tells one version of a file from another: its size and modification time.
 struct FileStamp {
   std::uint64_t size = 0;

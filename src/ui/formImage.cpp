@@ -14,6 +14,7 @@
 #include <QPainter>
 #include <QUrl>
 #include <algorithm>
+#include <exception>
 
 #include "base/cp932.h"
 #include "core/countdown.h"
@@ -111,6 +112,12 @@ TImageForm::TImageForm(TMainForm*) : QWidget(nullptr, Qt::Window | Qt::Frameless
   ApplyLTimer->OnTimer = [this] { ApplyLTimerTimer(); };
   ApplyITimer = new gui::Timer(this, 30000, false);
   ApplyITimer->OnTimer = [this] { ApplyITimerTimer(); };
+  // A change held back behind a box goes on one full interval after the last box closes.
+  gui::on_last_box_closed(this, [this] {
+    if (!change_held_) return;
+    change_held_ = false;
+    ApplyITimer->restart();
+  });
 
   // Window managers read these manners when they take the window on: set before it shows.
   desktop_ = new gui::DesktopLayer(this);
@@ -142,6 +149,11 @@ void TImageForm::ApplyImage() {
     }
     size_to_picture();
   }
+  apply_settings();
+}
+
+void TImageForm::apply_settings() {
+  const TMainForm& f = *MainForm;
   menuImageChange->setEnabled(f.RandomImage);
   ApplyLTimer->SetEnabled(f.RealtimeWatch);
   ApplyITimer->SetEnabled(f.AutoChange);
@@ -152,6 +164,14 @@ void TImageForm::ApplyImage() {
   QPalette pal = MessageLabel->palette();
   pal.setColor(QPalette::WindowText, gui::to_qcolor(font.Color));
   MessageLabel->setPalette(pal);
+  keep_message_inside();
+}
+
+void TImageForm::keep_message_inside() {
+  if (!MainForm->view.fit || LabelDragging) return;
+  const TFontOptionLabel& stored = MainForm->FontOptionLabel;
+  MessageLabel->move(std::clamp(stored.Left, 0, std::max(0, width() - MessageLabel->width())),
+                     std::clamp(stored.Top, 0, std::max(0, height() - MessageLabel->height())));
 }
 
 void TImageForm::size_to_picture() {
@@ -168,9 +188,13 @@ void TImageForm::size_to_picture() {
   // same two steps every time.
   resize(width(), Image->height());
   resize(Image->width(), height());
-  if (MessageLabel->y() >= height()) MessageLabel->move(MessageLabel->x(), height() - label_h);
-  if (MessageLabel->x() >= width()) MessageLabel->move(width() - label_w, MessageLabel->y());
-  if (!MainForm->view.fit) return;
+  if (MainForm->view.fit) {
+    keep_message_inside();
+  } else {
+    if (MessageLabel->y() >= height()) MessageLabel->move(MessageLabel->x(), height() - label_h);
+    if (MessageLabel->x() >= width()) MessageLabel->move(width() - label_w, MessageLabel->y());
+    return;
+  }
   // A fitted picture is seen whole: the window stands inside the work area, as near to its
   // stored place as it can. The stored place stays.
   const QPoint anchor = fit_anchor();
@@ -204,7 +228,10 @@ void TImageForm::refit() {
 
 void TImageForm::view_fit_click(bool on) {
   MainForm->view.fit = on;
+  // Unfitted, the message starts again from its stored place, which fitting left alone.
+  if (!on) MessageLabel->move(MainForm->FontOptionLabel.Left, MainForm->FontOptionLabel.Top);
   refit();
+  keep_message_inside();
 }
 
 void TImageForm::view_outline_click(bool on) {
@@ -256,6 +283,8 @@ void TImageForm::StorePositions() {
   const QPoint place = held_place();
   f.Top = place.y();
   f.Left = place.x();
+  // A fitted message stands where the picture's size lets it; its place stays the stored one.
+  if (f.view.fit) return;
   f.FontOptionLabel.Top = MessageLabel->y();
   f.FontOptionLabel.Left = MessageLabel->x();
 }
@@ -278,14 +307,36 @@ void TImageForm::TimerTimer() {
     }
   }
   setAcceptDrops(true);
-  ApplyImage();
+  try {
+    ApplyImage();
+  } catch (...) {
+    // A slideshow whose first picture fails still shows the message and changes pictures:
+    // the timers the settings ask for start all the same, and the failure is reported.
+    const std::exception_ptr failure = std::current_exception();
+    try {
+      apply_settings();
+    } catch (...) {
+      // A message that is no valid format is reported by its own timer's next tick.
+    }
+    std::rethrow_exception(failure);
+  }
   // The window has the picture's size only now: what shows of it may have shrunk.
   KeepWithinReach();
 }
 
-void TImageForm::ApplyLTimerTimer() { ApplyLabel(); }
+void TImageForm::ApplyLTimerTimer() {
+  ApplyLabel();
+  keep_message_inside();
+}
 
-void TImageForm::ApplyITimerTimer() { ApplyImage(); }
+void TImageForm::ApplyITimerTimer() {
+  // Behind an open box, every failing file would open one more box over it.
+  if (gui::open_box_count() > 0) {
+    change_held_ = true;
+    return;
+  }
+  ApplyImage();
+}
 
 void TImageForm::menuOptionClick() {
   if (ToolForm) return;  // one options dialog at a time
@@ -388,7 +439,8 @@ std::string DroppedFileName(const QString& local_path) {
 }
 
 void TImageForm::FormDropFiles(const std::string& first_file_cp932) {
-  BringToFront();
+  // A window kept on the desktop stays there: a new picture is no reason to leave it.
+  if (!MainForm->view.desktop) BringToFront();
   if (IsPictureFileName(first_file_cp932)) {
     MainForm->ImageFileName = first_file_cp932;
     MainForm->RandomImage = false;

@@ -114,12 +114,18 @@ class TImageForm : public QWidget {
   QPoint held_place() const;
   // The window takes the picture's size; a label at or beyond its right or bottom edge moves in.
   void size_to_picture();
+  // The apply cycle after the picture: the change command, the timers, the message and its font.
+  void apply_settings();
+  // With fitting on, the picture's size is no longer the user's choice: the whole message
+  // stays inside the picture, placed from its stored place, which stays as it is.
+  void keep_message_inside();
   // Where a fitted window is placed from, and whose screen's work area bounds it.
   QPoint fit_anchor() const;
   // Loads the picture into Image, shrunk to the bound of the moment when fitting is on.
   void load_picture(const std::string& path);
 
   bool watching_screens_ = false;
+  bool change_held_ = false;  // an automatic change came while a box was open
   gui::DesktopLayer* desktop_ = nullptr;
   picture::Fit fitted_to_;  // the bound the shown picture was loaded for
   QPoint asked_;            // where the program last put the window

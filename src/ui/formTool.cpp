@@ -31,12 +31,10 @@ namespace {
 
 // The chooser's first entry follows the picture-type rule of the moment.
 std::string PictureFilter() {
-  std::string shown = "*.jpg; *.bmp", patterns = "*.jpg;*.bmp";
-  if (MainForm->view.formats) {
-    for (const std::string_view ext : kAllFormatExtensions) {
-      shown.append("; *").append(ext);
-      patterns.append(";*").append(ext);
-    }
+  std::string shown, patterns;
+  for (const std::string_view ext : picture_extensions()) {
+    shown.append(shown.empty() ? "*." : "; *.").append(ext);
+    patterns.append(patterns.empty() ? "*." : ";*.").append(ext);
   }
   return sj("画像ﾌｧｲﾙ (") + shown + ")|" + patterns + sj("|すべてのﾌｧｲﾙ (*.*)|*.*");
 }
@@ -226,8 +224,18 @@ void TToolForm::ShowEditedFont() {
   FontOptionLabel->setFont(gui::to_qfont(f));
 }
 
+// The tick is posted work, which waits while a decoding holds the thread and behind any loop
+// nested in it; the dialog may be on screen by then. Shown, it holds the settings already,
+// so neither the user nor OK ever sees the design values.
+void TToolForm::showEvent(QShowEvent* e) {
+  if (!loaded_ && ToolForm == this) TimerTimer();
+  gui::Dialog::showEvent(e);
+}
+
 void TToolForm::TimerTimer() {
   Timer->SetEnabled(false);
+  if (loaded_) return;
+  loaded_ = true;
   LoadOptions();
   checkRandomFileClick();
   checkTimerClick();
@@ -275,7 +283,8 @@ void TToolForm::btnAboutClick() {
 }
 
 void TToolForm::FormClose(int modal_result) {
-  if (modal_result != gui::mrOk) return;
+  // Controls that never held the settings hold nothing of the user's to store.
+  if (modal_result != gui::mrOk || !loaded_) return;
   StoreOptions();
   if (ImageForm) ImageForm->ApplyImage();
 }

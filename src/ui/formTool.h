@@ -1,5 +1,6 @@
 // TToolForm: the options dialog. It edits a copy of the settings: LoadOptions at its
-// first tick, StoreOptions and the apply cycle when it closes with OK.
+// first tick, or as it is shown when that tick still waits, StoreOptions and the apply
+// cycle when it closes with OK.
 #pragma once
 
 #include <cstdint>
@@ -89,6 +90,14 @@ class TToolForm : public gui::Dialog {
 
   // Gives FontOptionLabel the edited font.
   void ShowEditedFont();
+  // Whether the controls hold the settings yet (LoadOptions has run).
+  bool loaded() const { return loaded_; }
+
+ protected:
+  void showEvent(QShowEvent* e) override;
+
+ private:
+  bool loaded_ = false;
 };
 
 extern TToolForm* ToolForm;

@@ -64,6 +64,22 @@ TEST(PictureType, Table) {
   }
 }
 
+// The file chooser lists these: ".jpg" and ".bmp" first, as before the other formats came, and
+// each of them is a picture's name.
+TEST(PictureType, ExtensionsOfTheMomentJpgAndBmpFirst) {
+  TMainForm form;
+  testing_support::HolderScope uses_holder{form};
+  const std::vector<std::string_view> classic = {"jpg", "bmp"};
+  const std::vector<std::string_view> all = {"jpg", "bmp", "jpeg", "jpe",  "png",  "webp",
+                                             "gif", "tif", "tiff", "heic", "heif", "avif"};
+  for (const bool formats : {false, true}) {
+    form.view.formats = formats;
+    EXPECT_EQ(picture_extensions(), formats ? all : classic);
+    for (const std::string_view ext : picture_extensions())
+      EXPECT_TRUE(IsPictureFileName(std::string("a.").append(ext))) << ext;
+  }
+}
+
 TEST_F(Pictures, ListingKeepsPicturesInDirectoryOrder) {
   MakeMixedFolder();
   const std::set<std::string> pictures = {"x.JPG", "z.bmp", "link.jpg"};

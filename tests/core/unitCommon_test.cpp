@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <filesystem>
 #include <optional>
@@ -11,6 +12,7 @@
 #include "base/convert.h"
 #include "base/cp932.h"
 #include "base/error.h"
+#include "core/warnings.h"
 #include "settings/formMain.h"
 #include "support/holder.h"
 #include "support/test_support.h"
@@ -322,8 +324,14 @@ TEST_F(Settings, OnlyTrustedLinksAreReadAndWritten) {
 }
 
 // Beside the executable while its folder can be written; else in the user's own folder,
-// started from a file beside the executable until the user's own file exists.
+// started from a file beside the executable until the user's own file exists. A settings
+// folder that another user could change is neither read nor written, and the user is told
+// at the start only. Other users' files are made as root with chown.
 TEST_F(Settings, LiveBesideTheExecutableOrElseInTheUsersFolder) {
+  // The settings folder <XDG_CONFIG_HOME>/pomurika as found at the start. Each holds
+  // pomurika.INI with 左=99: the user's file, another user's file or another user's link to
+  // home/victim.txt (a file of the user's with 左=99).
+  enum class Folder { kMissing, kMine, kMyLink, kTheirs, kGroupCanWrite, kAnyoneCanWrite, kLinkToTheirs };
   struct Case {
     const char* what;
     mode_t app_mode;     // the executable's folder
@@ -331,6 +339,7 @@ TEST_F(Settings, LiveBesideTheExecutableOrElseInTheUsersFolder) {
     const char* config;  // XDG_CONFIG_HOME: "home/config" (missing), "file" (a file), "locked" (0555), nullptr (unset)
     const char* used;    // the file read and written
     bool saved;
+    Folder folder = Folder::kMissing;
   } cases[] = {
       {"writable folder", 0777, false, "home/config", "app/pomurika.INI", true},
       {"read-only file in a writable folder", 0777, true, "home/config", "app/pomurika.INI", false},
@@ -340,13 +349,27 @@ TEST_F(Settings, LiveBesideTheExecutableOrElseInTheUsersFolder) {
       {"relative XDG_CONFIG_HOME", 0555, false, "", "home/.config/pomurika/pomurika.INI", true},
       {"XDG_CONFIG_HOME is a file", 0555, false, "file", "file/pomurika/pomurika.INI", false},
       {"XDG_CONFIG_HOME cannot be written", 0555, true, "locked", "locked/pomurika/pomurika.INI", false},
+      {"the user's folder", 0555, false, "home/config", "home/config/pomurika/pomurika.INI", true, Folder::kMine},
+      {"the user's link to their folder", 0555, false, "home/config", "home/config/pomurika/pomurika.INI", true,
+       Folder::kMyLink},
+      {"another user's folder", 0555, true, "home/config", nullptr, false, Folder::kTheirs},
+      {"the user's folder, the group can write", 0555, true, "home/config", nullptr, false, Folder::kGroupCanWrite},
+      {"the user's folder, anyone can write", 0555, false, "home/config", nullptr, false, Folder::kAnyoneCanWrite},
+      {"another user's link to their folder", 0555, true, "home/config", nullptr, false, Folder::kLinkToTheirs},
   };
   const std::string seed = sj("[ウィンドウ]\r\n左=77\r\n; kept\r\n");
+  const std::string planted = sj("[ウィンドウ]\r\n左=99\r\n");
+  const bool root = geteuid() == 0;
+  const uid_t user = root ? 65534 : geteuid();  // who the child runs as
+  constexpr uid_t kStranger = 65533;
+  constexpr auto kSameGroup = static_cast<gid_t>(-1);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    testing_support::TempDir root;
-    chmod(root.path().c_str(), 0711);  // reached by nobody
-    const auto at = [&](const std::string& name) { return root.file(name); };
+    const bool mine = c.folder == Folder::kMissing || c.folder == Folder::kMine || c.folder == Folder::kMyLink;
+    if (!mine && !root) continue;  // other users' files need root
+    testing_support::TempDir root_dir;
+    chmod(root_dir.path().c_str(), 0711);  // reached by nobody
+    const auto at = [&](const std::string& name) { return root_dir.file(name); };
     mkdir(at("app").c_str(), 0700);
     if (c.file_beside) write_file(at("app/pomurika.INI"), seed), chmod(at("app/pomurika.INI").c_str(), 0444);
     chmod(at("app").c_str(), c.app_mode);
@@ -356,13 +379,63 @@ TEST_F(Settings, LiveBesideTheExecutableOrElseInTheUsersFolder) {
     mkdir(at("locked").c_str(), 0555);
     sys.exe = at("app/pomurika");
 
-    // Started, moved to 5, ended, started again.
+    // The settings folder, and what waits in it.
+    const std::string folder = at("home/config/pomurika"), victim = at("home/victim.txt");
+    write_file(victim, planted);
+    ASSERT_EQ(chown(victim.c_str(), user, kSameGroup), 0);
+    // A folder of owner's with mode, holding pomurika.INI: a file of file_owner's, or
+    // with link_owner a link of theirs to the victim.
+    const auto make_folder = [&](const std::string& path, uid_t owner, mode_t mode, uid_t file_owner, bool link) {
+      const std::string ini = path + "/pomurika.INI";
+      ASSERT_EQ(mkdir(path.c_str(), 0700), 0);
+      if (link) {
+        ASSERT_EQ(symlink(victim.c_str(), ini.c_str()), 0);
+      } else {
+        write_file(ini, planted);
+      }
+      ASSERT_EQ(lchown(ini.c_str(), file_owner, kSameGroup), 0);
+      ASSERT_EQ(chown(path.c_str(), owner, kSameGroup), 0);
+      ASSERT_EQ(chmod(path.c_str(), mode), 0);
+    };
+    if (c.folder != Folder::kMissing) {
+      ASSERT_EQ(mkdir(at("home/config").c_str(), 0755), 0);
+    }
+    switch (c.folder) {
+      case Folder::kMissing:
+        break;
+      case Folder::kMine:
+        make_folder(folder, user, 0700, user, false);
+        break;
+      case Folder::kMyLink:
+        make_folder(at("home/mine"), user, 0700, user, false);
+        ASSERT_EQ(symlink(at("home/mine").c_str(), folder.c_str()), 0);
+        ASSERT_EQ(lchown(folder.c_str(), user, kSameGroup), 0);
+        break;
+      case Folder::kTheirs:
+        make_folder(folder, kStranger, 0755, kStranger, true);
+        break;
+      case Folder::kGroupCanWrite:
+        make_folder(folder, user, 0770, kStranger, false);
+        break;
+      case Folder::kAnyoneCanWrite:
+        make_folder(folder, user, 0777, kStranger, false);
+        break;
+      case Folder::kLinkToTheirs:
+        make_folder(at("home/theirs"), kStranger, 0755, kStranger, true);
+        ASSERT_EQ(symlink(at("home/theirs").c_str(), folder.c_str()), 0);
+        ASSERT_EQ(lchown(folder.c_str(), kStranger, kSameGroup), 0);
+        break;
+    }
+
+    // Started, moved to 5, ended, started again; then what the starts warned.
     const std::optional<std::string> said = testing_support::in_child_as_nobody([&] {
       setenv("HOME", at("home").c_str(), 1);
       if (c.config == nullptr)
         unsetenv("XDG_CONFIG_HOME");
       else
         setenv("XDG_CONFIG_HOME", *c.config ? at(c.config).c_str() : "config", 1);
+      testing_support::RecordingWarnings warnings;
+      SetWarningSink(&warnings);
       TMainForm first, again;
       MainForm = &first;
       LoadSettings();
@@ -375,14 +448,25 @@ TEST_F(Settings, LiveBesideTheExecutableOrElseInTheUsersFolder) {
       }
       MainForm = &again;
       LoadSettings();
-      return report + ";" + std::to_string(again.Left);
+      report += ";" + std::to_string(again.Left);
+      for (const std::string& warning : warnings.messages) report += ";" + warning;
+      return report;
     });
     ASSERT_TRUE(said.has_value());
-    const int started = c.file_beside ? 77 : 0;
-    const std::string expected =
-        c.saved ? std::to_string(started) + ";;5"
-                : std::to_string(started) + ";" + at(c.used) + sj(" に書き込めません;") + std::to_string(started);
+    const bool refused = !mine;
+    const int started = c.folder == Folder::kMine || c.folder == Folder::kMyLink ? 99 : c.file_beside ? 77 : 0;
+    std::string expected =
+        c.saved   ? std::to_string(started) + ";;5"
+        : refused ? std::to_string(started) + ";;" + std::to_string(started)
+                  : std::to_string(started) + ";" + at(c.used) + sj(" に書き込めません;") + std::to_string(started);
+    if (refused) {
+      // Told at each start, never at the save.
+      const std::string warning =
+          ";" + base::fill(sj("ﾌｫﾙﾀﾞ %s は他のﾕｰｻﾞｰも変更できるため、設定を読み込まず、保存もしません。"), folder);
+      expected += warning + warning;
+    }
     EXPECT_EQ(*said, expected);
+    EXPECT_EQ(read_file(victim), planted);
     if (c.file_beside) {
       EXPECT_EQ(read_file(at("app/pomurika.INI")), seed);
     }
@@ -394,6 +478,34 @@ TEST_F(Settings, LiveBesideTheExecutableOrElseInTheUsersFolder) {
       EXPECT_EQ(st.st_mode & 0777, 0700u);
     }
   }
+}
+
+// A settings folder that others can change only since the start (made so meanwhile) is not
+// written either; the user was not told at the start, so the save fails and says so.
+TEST_F(Settings, AFolderRefusedSinceTheStartFailsTheSave) {
+  chmod(dir.path().c_str(), 0711);
+  mkdir(dir.file("config").c_str(), 0777);
+  chmod(dir.file("config").c_str(), 0777);
+  testing_support::TempDir app;
+  chmod(app.path().c_str(), 0555);
+  sys.exe = app.file("pomurika");
+  const std::string folder = dir.file("config/pomurika");
+  const std::optional<std::string> said = testing_support::in_child_as_nobody([&] {
+    setenv("XDG_CONFIG_HOME", dir.file("config").c_str(), 1);
+    testing_support::RecordingWarnings warnings;
+    SetWarningSink(&warnings);
+    LoadSettings();
+    std::string report = std::to_string(warnings.messages.size()) + ";";
+    if (mkdir(folder.c_str(), 0700) != 0 || chmod(folder.c_str(), 0777) != 0) return report + "not made";
+    try {
+      SaveSettings();
+    } catch (const SaveSettingsError& e) {
+      report += e.message() + ";" + std::to_string(e.cause().value());
+    }
+    return report + ";" + std::to_string(warnings.messages.size());
+  });
+  EXPECT_EQ(said, "0;" + folder + sj("/pomurika.INI に書き込めません;") + std::to_string(EPERM) + ";0");
+  EXPECT_FALSE(std::filesystem::exists(folder + "/pomurika.INI"));
 }
 
 // Installed as <prefix>/bin, the sample pictures are in <prefix>/share/pomurika.

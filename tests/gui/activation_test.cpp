@@ -235,6 +235,9 @@ class InFolder {
   std::filesystem::path before_;
 };
 
+// A request as a second start sends it: ended by its NUL.
+QByteArray whole(const QByteArray& request) { return request + '\0'; }
+
 // start, then piece times times (appended: gcc 12 at -O3 warns falsely about "..." + string).
 std::string repeated(const char* start, const std::string& piece, std::size_t times) {
   std::string s = start;
@@ -250,6 +253,7 @@ TEST_F(Channel, ASecondStartHandsItsFileOverExactly) {
   const testing_support::TempDir work;
   std::string high;
   for (int b = 0x80; b <= 0xFF; ++b) high += static_cast<char>(b);
+  const std::string long_name = repeated("/", "x", 9999);
   const struct {
     const char* what;
     std::string folder;  // the second start's current folder
@@ -262,8 +266,7 @@ TEST_F(Channel, ASecondStartHandsItsFileOverExactly) {
       {"from the root", "/", "x.jpg", "/x.jpg"},
       {"not UTF-8", work.path(), "/p/" + high + ".bmp", "/p/" + high + ".bmp"},
       {"Japanese", work.path(), "写真.jpg", work.path() + "/写真.jpg"},
-      {"long", work.path(), "/" + std::string(9999, 'x'),
-       ("/" + std::string(9999, 'x')).substr(0, gui::ActivationChannel::kMaxHandedName)},
+      {"long", work.path(), long_name, long_name.substr(0, gui::ActivationChannel::kMaxHandedName)},
       {"none", work.path(), "", ""},
   };
   for (const auto& c : cases) {
@@ -308,7 +311,9 @@ TEST_F(Channel, APartOfALongNameCutsLikeTheWholeName) {
 }
 
 // What another program may write on the channel: only the two well-formed requests act,
-// each once it has ended; anything else, anything longer than the longest name, is dropped.
+// each once its NUL has come; one whose stream ends before its NUL (a sender cut short),
+// anything else, anything longer than the longest name, is dropped, and nothing after the
+// NUL counts.
 TEST_F(Channel, OnlyWellFormedRequestsAct) {
   const QByteArray longest = "/" + QByteArray(gui::ActivationChannel::kMaxHandedName - 1, 'a');
   const struct {
@@ -317,17 +322,21 @@ TEST_F(Channel, OnlyWellFormedRequestsAct) {
     int activations;
     QByteArray file;
   } cases[] = {
-      {"activate", "activate\n", 1, {}},
-      {"open", "open\n/a.jpg", 0, "/a.jpg"},
-      {"open without a name", "open\n", 1, {}},
-      {"the longest name", "open\n" + longest, 0, longest},
-      {"one byte more", "open\n" + longest + "a", 0, {}},
-      {"far more", "open\n" + QByteArray(100000, 'a'), 0, {}},
-      {"relative name", "open\na.jpg", 0, {}},
-      {"NUL in the name", QByteArray("open\n/a\0/b.jpg", 14), 0, {}},
-      {"activate and more", "activate\n/a.jpg", 0, {}},
-      {"unknown", "show\n/a.jpg", 0, {}},
-      {"nothing", "", 0, {}},
+      {"activate", whole("activate\n"), 1, {}},
+      {"open", whole("open\n/a.jpg"), 0, "/a.jpg"},
+      {"open without a name", whole("open\n"), 1, {}},
+      {"the longest name", whole("open\n" + longest), 0, longest},
+      {"activate cut before its NUL", "activate\n", 0, {}},
+      {"a name cut before its NUL", "open\n/a.jpg", 0, {}},
+      {"the longest name cut before its NUL", "open\n" + longest, 0, {}},
+      {"what follows the NUL", whole("open\n/a") + "/b.jpg" + whole("activate\n"), 0, "/a"},
+      {"one byte more", whole("open\n" + longest + "a"), 0, {}},
+      {"far more", whole("open\n" + QByteArray(100000, 'a')), 0, {}},
+      {"relative name", whole("open\na.jpg"), 0, {}},
+      {"activate and more", whole("activate\n/a.jpg"), 0, {}},
+      {"unknown", whole("show\n/a.jpg"), 0, {}},
+      {"nothing", whole(""), 0, {}},
+      {"not even a NUL", "", 0, {}},
   };
   for (const auto& c : cases) {
     forget();
@@ -338,23 +347,26 @@ TEST_F(Channel, OnlyWellFormedRequestsAct) {
 }
 
 // A request that comes in pieces, each read before the next is sent, counts as the
-// whole; a client that says nothing meanwhile holds nobody up.
+// whole once its NUL comes; a client that says nothing meanwhile holds nobody up.
 TEST_F(Channel, ARequestInPiecesActsAsAWhole) {
   const QByteArray longest = "/" + QByteArray(gui::ActivationChannel::kMaxHandedName - 1, 'a');
   std::vector<QByteArray> longest_in_pieces{"open\n"};
   for (qsizetype at = 0; at < longest.size(); at += 1000) longest_in_pieces.push_back(longest.mid(at, 1000));
   std::vector<QByteArray> one_more = longest_in_pieces;
   one_more.push_back("a");
+  one_more.push_back(whole(""));
+  longest_in_pieces.push_back(whole(""));
   std::vector<QByteArray> byte_by_byte;
-  for (const char b : QByteArray("open\n/a b.jpg")) byte_by_byte.push_back(QByteArray(1, b));
+  for (const char b : whole("open\n/a b.jpg")) byte_by_byte.push_back(QByteArray(1, b));
   const struct {
     const char* what;
     std::vector<QByteArray> pieces;
     int activations;
     QByteArray file;
   } cases[] = {
-      {"the keyword split", {"acti", "vate\n"}, 1, {}},
-      {"the name after the keyword", {"open\n", "/p/q.jpg"}, 0, "/p/q.jpg"},
+      {"the keyword split", {"acti", whole("vate\n")}, 1, {}},
+      {"the name after the keyword", {"open\n", "/p/q.jpg", whole("")}, 0, "/p/q.jpg"},
+      {"the NUL never sent", {"open\n", "/p/q.jpg"}, 0, {}},
       {"a byte at a time", byte_by_byte, 0, "/a b.jpg"},
       {"the longest name", longest_in_pieces, 0, longest},
       {"one byte more, last", one_more, 0, {}},
@@ -387,8 +399,8 @@ TEST_F(Channel, AnUnfinishedRequestIsDropped) {
 // Another user's request does nothing at all.
 TEST_F(Channel, RequestsOfAnotherUserAreDropped) {
   listen(getuid() + 1);
-  send_raw("activate\n");
-  send_raw("open\n/a.jpg");
+  send_raw(whole("activate\n"));
+  send_raw(whole("open\n/a.jpg"));
   EXPECT_EQ(activations, 0);
   EXPECT_TRUE(files.empty());
 }
@@ -398,16 +410,18 @@ TEST_F(Channel, EveryConnectionIsClosedWhateverItsEnd) {
   const auto open_descriptors = [] {
     return std::distance(std::filesystem::directory_iterator("/proc/self/fd"), std::filesystem::directory_iterator{});
   };
-  send_raw("activate\n");  // whatever the event loop opens once is open now
+  send_raw(whole("activate\n"));  // whatever the event loop opens once is open now
   const auto before = open_descriptors();
-  send_raw("activate\n");
+  send_raw(whole("activate\n"));
+  send_raw(whole("open\n/a.jpg"));
   send_raw("open\n/a.jpg");
-  send_raw("open\n" + QByteArray(100000, 'a'));
-  send_raw("unknown");
+  send_raw(whole("open\n" + QByteArray(100000, 'a')));
+  send_raw(whole("unknown"));
   wait_closed(client("activate\n", false));
+  wait_closed(client(whole("activate\n"), false));
   EXPECT_EQ(open_descriptors(), before);
   listen(getuid() + 1);
   const auto listening_again = open_descriptors();
-  send_raw("activate\n");
+  send_raw(whole("activate\n"));
   EXPECT_EQ(open_descriptors(), listening_again);
 }

@@ -1,6 +1,7 @@
 #include "gui/common_dialogs.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -269,4 +270,23 @@ TEST(Choosers, QtsHistoryIsKeptInTheProgramsFolder) {
   const QFileInfo folder(root + QStringLiteral("/pomurika"));
   EXPECT_TRUE(QFileInfo::exists(folder.filePath() + QStringLiteral("/QtProject.conf")));
   EXPECT_EQ(folder.permissions() & (QFile::ReadGroup | QFile::ExeGroup | QFile::ReadOther | QFile::ExeOther), 0);
+}
+
+// A program's folder that others could change (its group may write) gets nothing from Qt,
+// whatever it was when the application started; closed again, it is used again.
+TEST(Choosers, QtsHistoryStaysOutOfAFolderOthersCanChange) {
+  const char* config = std::getenv("XDG_CONFIG_HOME");
+  ASSERT_NE(config, nullptr);
+  const QString root = QString::fromLocal8Bit(config);
+  const QString folder = root + QStringLiteral("/pomurika");
+  QDir(folder).removeRecursively();
+  ASSERT_TRUE(QDir().mkdir(folder));
+  for (const bool open : {true, false}) {
+    ASSERT_EQ(chmod(folder.toLocal8Bit().constData(), open ? 0770 : 0700), 0);
+    when_shown<QFileDialog>([](QFileDialog* d) { d->reject(); });
+    gui::BrowseForFolder(nullptr, "t", "");
+    EXPECT_EQ(QFileInfo::exists(folder + QStringLiteral("/QtProject.conf")), !open) << open;
+    EXPECT_FALSE(QFileInfo::exists(root + QStringLiteral("/QtProject.conf"))) << open;
+  }
+  QDir(folder).removeRecursively();
 }

@@ -6,14 +6,17 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "base/cp932.h"
 #include "picture/picture.h"
+#include "support/pictures.h"
 #include "support/test_support.h"
 
 namespace {
@@ -115,6 +118,29 @@ TEST(Formats, DecodeAsImageMagickShowsThem) {
     ASSERT_EQ(got.height, want.height);
     EXPECT_LE(largest_difference(got, want), c.tolerance);
   }
+}
+
+// Each picture file's first bytes choose the format its extension names, and what only looks
+// alike chooses none: another RIFF or ISO media file, a signature cut short.
+TEST(Formats, ContentChoosesTheFormatItsExtensionNames) {
+  std::vector<std::pair<std::string, std::string>> files = {
+      {"a.jpg", fixtures::make_jpeg({}, fixtures::gradient(32, 24))}, {"a.bmp", fixtures::grey_bmp(2, 2)}};
+  for (const auto& entry : std::filesystem::directory_iterator(kFixtures))
+    if (entry.path().extension() != ".sh")
+      files.emplace_back(entry.path().filename(), testing_support::read_file(entry.path()));
+  for (const auto& [name, bytes] : files) {
+    const auto* head = reinterpret_cast<const unsigned char*>(bytes.data());
+    const picture::FormatEntry* by_content = picture::sniff(head, std::min(bytes.size(), picture::kSignatureBytes));
+    const std::string ext = std::filesystem::path(name).extension().string().substr(1);
+    const picture::FormatEntry* by_name = picture::format_named(ext, picture::Reach::AnyFormat);
+    ASSERT_TRUE(by_content) << name;
+    EXPECT_EQ(by_content, by_name) << name << " is " << by_content->name;
+  }
+  using namespace std::string_view_literals;
+  for (const std::string_view bytes :
+       {"RIFF\x24\0\0\0WAVEfmt "sv, "\0\0\0\030ftypmp42\0\0\0\0mp42isom"sv, "\x89PNG\r\n"sv, "GIF8"sv, "II*"sv})
+    EXPECT_EQ(picture::sniff(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size()), nullptr)
+        << testing::PrintToString(bytes);
 }
 
 std::optional<std::uint64_t> reported;

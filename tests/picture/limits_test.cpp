@@ -1,6 +1,17 @@
 #include "picture/limits.h"
 
 #include <gtest/gtest.h>
+#include <malloc.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <limits>
+#include <memory>
+#include <new>
+#include <string>
 
 // clang-format off
 #include <cstdio>
@@ -143,6 +154,171 @@ TEST(PictureLimits, FittedPictureNeedsMemoryForItsShownSizeOnly) {
     const picture::Pixels& px = pic->Decode(nullptr);  // the memory is checked again
     EXPECT_EQ(px.width, pic->Width());
     EXPECT_EQ(px.height, pic->Height());
+  }
+}
+
+// What a refusal run in a child process came to: its exit status.
+enum Outcome : int { kRefused, kOtherError, kOutOfAddressSpace, kLoaded, kNoLimit, kDied };
+
+const char* describe(int outcome) {
+  switch (outcome) {
+    case kRefused:
+      return "refused with the decoder's message";
+    case kOtherError:
+      return "failed with another message (a library out of memory: it allocated before the check)";
+    case kOutOfAddressSpace:
+      return "out of address space: a picture buffer was allocated before the check, or left out of it";
+    case kLoaded:
+      return "loaded";
+    case kNoLimit:
+      return "the child's address space could not be limited";
+    default:
+      return "the child died";
+  }
+}
+
+// AddressSanitizer reserves its shadow at start and allocates its own way: no limit there.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kAddressSanitizer = true;
+#elif defined(__has_feature)
+constexpr bool kAddressSanitizer = __has_feature(address_sanitizer);
+#else
+constexpr bool kAddressSanitizer = false;
+#endif
+
+// The address space the process has mapped, from /proc/self/status; 0 when it cannot be read.
+std::uint64_t address_space_in_use() {
+  std::ifstream status("/proc/self/status");
+  for (std::string key; status >> key;) {
+    if (key == "VmSize:") {
+      std::uint64_t kib = 0;
+      return status >> kib ? kib << 10 : 0;
+    }
+    status.ignore(std::numeric_limits<std::streamsize>::max(), '\n');
+  }
+  return 0;
+}
+
+// What the child's address space may grow by: a decoder's contexts and headers and a JPEG file's
+// copy fit, none of the table's picture buffers (8 MiB and more) does.
+constexpr std::uint64_t kRoom = std::uint64_t{2} << 20;
+
+// Limits the address space to what is in use and kRoom. Memory that malloc keeps free inside the
+// mapped space (the parent's decodings left it) would take a picture buffer unseen: every kept
+// block of 1 MiB and more is taken first, and every new block past 128 KiB gets a mapping of
+// its own.
+bool limit_address_space() {
+  if (kAddressSanitizer) return true;
+  if (mallopt(M_MMAP_THRESHOLD, 128 << 10) != 1) return false;
+  for (std::size_t size = std::size_t{64} << 20; size >= std::size_t{1} << 20;) {
+    const std::uint64_t before = address_space_in_use();
+    void* block = std::malloc(size);  // never freed: the child ends
+    if (block && address_space_in_use() == before) continue;
+    std::free(block);
+    size /= 2;
+  }
+  const std::uint64_t used = address_space_in_use();
+  rlimit limit{};
+  if (used == 0 || getrlimit(RLIMIT_AS, &limit) != 0) return false;
+  limit.rlim_cur = used + kRoom;
+  return setrlimit(RLIMIT_AS, &limit) == 0;
+}
+
+// Runs step in a child process whose address space may grow by kRoom only, so that a picture
+// buffer allocated before the memory check fails instead of passing unseen.
+template <class Step>
+int outcome_in_child(const Step& step, const std::string& refusal) {
+  const pid_t pid = fork();
+  if (pid == 0) {
+    int outcome = kNoLimit;
+    if (limit_address_space()) {
+      try {
+        step();
+        outcome = kLoaded;
+      } catch (const base::Error& e) {
+        outcome = e.message() == refusal ? kRefused : kOtherError;
+      } catch (const std::bad_alloc&) {
+        outcome = kOutOfAddressSpace;
+      }
+    }
+    _exit(outcome);
+  }
+  int status = 0;
+  if (pid < 0 || waitpid(pid, &status, 0) != pid || !WIFEXITED(status)) return kDied;
+  return WEXITSTATUS(status);
+}
+
+const std::string kFixtures = POMURIKA_FORMAT_FIXTURES;
+
+std::string fixture(const char* name) { return testing_support::read_file(kFixtures + "/" + name); }
+
+// Each format with exactly the memory its decoding needs loads and decodes; one byte less is
+// refused with the decoder's message, in a child whose address space cannot take a picture
+// buffer, so that a check made after an allocation, or one that leaves a buffer out, fails. A
+// JPEG is checked again at its first draw. The large files are made by fixtures/formats/make.sh.
+TEST(PictureLimits, EachFormatFitsInItsMemoryToTheByteAndIsRefusedBeforeAllocating) {
+  constexpr int w = 2048, h = 1024;
+  constexpr std::uint64_t area = std::uint64_t{w} * h;
+  // Every decoding holds the shown pixels; those that put their rows through a RowSink (rows.h)
+  // one stored row more.
+  constexpr std::uint64_t pixels = 4 * area, row = 4 * w;
+  // libjpeg's coefficients of a progressive file, 128 bytes a block of 8 x 8: luma, and two
+  // chroma planes subsampled 2 x 2.
+  constexpr std::uint64_t coefficients = 128 * (area / 64 + 2 * area / 256);
+  const std::string jpeg_refusal = base::sj("JPEG ｴﾗｰ #") + std::to_string(JERR_IMAGE_TOO_BIG);
+  const auto too_large = [](const char* format) {
+    return std::string(format) + base::sj(" ｴﾗｰ: ") + "2048 x 1024 pixels is more than can be shown";
+  };
+  struct Case {
+    const char* name;
+    std::string file;
+    std::uint64_t need;
+    std::string refusal;
+  } cases[] = {
+      {"jpeg_baseline", jpeg(w, h), pixels, jpeg_refusal},
+      {"jpeg_progressive", jpeg(w, h, true), pixels + coefficients, jpeg_refusal},
+      {"bmp", bmp24(w, h), pixels, refused("bmp")},
+      // libspng's two rows of up to 8 bytes a pixel, and the RGBA row it fills.
+      {"png", fixture("png-large.png"), pixels + row + 16 * w + 4 * w, too_large("PNG")},
+      // An interlaced picture is decoded whole.
+      {"png_interlaced", fixture("png-large-interlaced.png"), pixels + row + 16 * w + 4 * area, too_large("PNG")},
+      // giflib's 32 KiB of state and a row of indexes.
+      {"gif", fixture("gif-large.gif"), pixels + row + (32 << 10) + w, too_large("GIF")},
+      // An interlaced frame's indexes are held whole before its rows are put.
+      {"gif_interlaced", fixture("gif-large-interlaced.gif"), pixels + row + (32 << 10) + w + area, too_large("GIF")},
+      // Deflate strips read a row at a time: libtiff's stored row (3 bytes a pixel) and its RGBA row.
+      {"tiff", fixture("tiff-large.tif"), pixels + row + 3 * w + 4 * w, too_large("TIFF")},
+      // 256 x 256 tiles: one stored tile, and a row of tiles as RGBA.
+      {"tiff_tiled", fixture("tiff-large-tiled.tif"), pixels + row + 3 * 256 * 256 + 4 * w * 256, too_large("TIFF")},
+      // The decoded frame, and libwebp's own: 8 bytes a pixel lossless, 2 lossy.
+      {"webp_lossless", fixture("webp-large-lossless.webp"), pixels + 4 * area + 8 * area, too_large("WebP")},
+      {"webp_lossy", fixture("webp-large-lossy.webp"), pixels + 4 * area + 2 * area, too_large("WebP")},
+      // libheif's planes and its copy of them (3 samples of 8 bits), and its RGB result.
+      {"heic", fixture("heic-large.heic"), pixels + 2 * 3 * area + 4 * area, too_large("HEIF")},
+      {"avif", fixture("avif-large.avif"), pixels + 2 * 3 * area + 4 * area, too_large("AVIF")},
+  };
+  const auto load = [](const Case& c, std::uint64_t memory) {
+    ReportedMemory reported(memory);
+    return picture::Picture::FromBytes(c.file, "", picture::kMaxPixels, {}, true);
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    {
+      std::unique_ptr<picture::Picture> pic;
+      ASSERT_NO_THROW(pic = load(c, c.need));
+      ReportedMemory reported(c.need);
+      const picture::Pixels& px = pic->Decode(nullptr);
+      EXPECT_EQ(px.width, w);
+      EXPECT_EQ(px.height, h);
+    }
+    EXPECT_STREQ(describe(outcome_in_child([&] { load(c, c.need - 1); }, c.refusal)), describe(kRefused));
+    if (c.refusal != jpeg_refusal) continue;
+    const std::unique_ptr<picture::Picture> undrawn = load(c, c.need);
+    const auto draw = [&] {
+      ReportedMemory reported(c.need - 1);
+      undrawn->Decode(nullptr);
+    };
+    EXPECT_STREQ(describe(outcome_in_child(draw, c.refusal)), describe(kRefused)) << "at the first draw";
   }
 }
 

@@ -168,7 +168,8 @@ TEST(RuntimeFolder, ChosenFromTheUserId) {
 // A home too long for a socket's name in it is passed by.
 TEST(RuntimeFolder, LongHomeIsPassedBy) {
   TempDir run, tmp;
-  const std::string home = "/" + std::string(platform::kMaxHomeForRuntime, 'h');
+  // Appended: gcc 12 at -O3 warns falsely (-Wrestrict) about "/" + std::string(n, c).
+  const std::string home = std::string("/").append(platform::kMaxHomeForRuntime, 'h');
   const platform::RuntimeDir got = platform::find_runtime_dir(run.path(), home, tmp.path(), getuid());
   EXPECT_EQ(got.path, tmp.file("pomurika-" + std::to_string(getuid())));
 }

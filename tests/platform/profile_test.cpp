@@ -13,14 +13,17 @@
 #include <unistd.h>
 
 #include <csignal>
+#include <filesystem>
 #include <functional>
 #include <random>
 #include <set>
+#include <stdexcept>
 #include <string>
 #include <system_error>
 #include <vector>
 
 #include "base/cp932.h"
+#include "platform/atomic_save.h"
 #include "support/private_profile.h"
 #include "support/test_support.h"
 
@@ -750,6 +753,47 @@ TEST(ProfileWrite, LeftoversOfAKilledSaveGoAtTheNextSave) {
   EXPECT_EQ(names_in(dir.path()), kept);
   EXPECT_EQ(read_file(dir.file("other.txt")), "not ours");
   close(live);
+}
+
+// However a save fails, the write throwing included, its temporary file goes with its
+// descriptor (and the lock on it) at once, not at the next save or the end of the process.
+TEST(ProfileWrite, AFailedSaveLeavesNoTemporaryFileOpen) {
+  const auto open_descriptors = [] {
+    return std::distance(std::filesystem::directory_iterator("/proc/self/fd"), std::filesystem::directory_iterator{});
+  };
+  const struct {
+    const char* what;
+    const char* target;  // a folder in the file's place makes the rename fail
+    bool throws;
+  } cases[] = {
+      {"the write throws", "settings.ini", true},
+      {"the rename fails", "folder", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempDir dir;
+    write_file(dir.file("settings.ini"), "[A]\r\nx=1\r\n");
+    ASSERT_EQ(mkdir(dir.file("folder").c_str(), 0700), 0);
+    write_file(dir.file("folder/in"), "");
+    const auto before = open_descriptors();
+    const auto save = [&] {
+      struct stat written {};
+      return platform::replace_file(
+          dir.file(c.target), nullptr,
+          [&](platform::SaveWriter& out) {
+            out.write("[A]\r\nx=2\r\n");
+            if (c.throws) throw std::runtime_error("no room");
+          },
+          written);
+    };
+    if (c.throws)
+      EXPECT_THROW(save(), std::runtime_error);
+    else
+      EXPECT_TRUE(save());
+    EXPECT_EQ(open_descriptors(), before);
+    EXPECT_EQ(names_in(dir.path()), (std::set<std::string>{"settings.ini", "folder"}));
+    EXPECT_EQ(read_file(dir.file("settings.ini")), "[A]\r\nx=1\r\n");
+  }
 }
 
 }  // namespace

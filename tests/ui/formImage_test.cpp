@@ -15,13 +15,17 @@
 #include <QTest>
 #include <QTimer>
 #include <QUrl>
+#include <algorithm>
 #include <csignal>
 #include <functional>
+#include <string>
+#include <vector>
 
 #include "base/cp932.h"
 #include "base/error.h"
 #include "core/unitCommon.h"
 #include "gui/application.h"
+#include "gui/busy.h"
 #include "gui/dialog.h"
 #include "gui/label.h"
 #include "gui/message_box.h"
@@ -32,6 +36,7 @@
 #include "settings/formMain.h"
 #include "support/holder.h"
 #include "support/offscreen_screens.h"
+#include "support/picture_window.h"
 #include "support/pictures.h"
 #include "support/test_support.h"
 #include "ui/formAbout.h"
@@ -42,37 +47,7 @@ using base::sj;
 
 namespace {
 
-class PictureWindow : public ::testing::Test {
- protected:
-  void SetUp() override {
-    holder.ImageFolder = dir.path();
-    holder.LabelText = sj("残り%d日");
-    holder.MessageText = sj("当日");
-    holder.PastMessageText = sj("%d日経過");
-    holder.MemorialDate.SetDate(36291);  // ten days after the fixed "now"
-    holder.AutoChangeInterval = 30;
-    form = std::make_unique<TImageForm>(&holder);
-    ImageForm = form.get();
-    form->Timer->SetEnabled(false);  // the tests run the first tick's steps themselves
-  }
-  void TearDown() override { form.reset(); }
-  std::string picture(const std::string& name, int w, int h) {
-    testing_support::write_file(dir.file(name), fixtures::grey_bmp(w, h));
-    return dir.file(name);
-  }
-  std::string jpeg_picture(const std::string& name, int w, int h) {
-    testing_support::write_file(dir.file(name),
-                                fixtures::make_jpeg({.width = w, .height = h}, fixtures::gradient(w, h)));
-    return dir.file(name);
-  }
-
-  testing_support::TempDir dir;
-  testing_support::FakeSystem sys;  // 1 May 1999 (36281), 10:00
-  TMainForm holder;
-  testing_support::RecordingWarnings warnings;
-  testing_support::HolderScope uses_holder{holder, &warnings};
-  std::unique_ptr<TImageForm> form;
-};
+using PictureWindow = testing_support::PictureWindowTest;
 
 }  // namespace
 
@@ -453,31 +428,98 @@ TEST_F(PictureWindow, AFailedLoadIsRememberedAsBroken) {
   EXPECT_TRUE(IsKnownBrokenPicture(broken));
 }
 
-TEST_F(PictureWindow, ThePictureChangeGoesOnBehindItsOwnFailureReport) {
+// Each failing file of a slideshow would open one more report over the last: the automatic
+// change waits while a box is open, the message goes on, and the change comes one full interval
+// after the box is closed.
+TEST_F(PictureWindow, TheAutomaticChangeWaitsForAnOpenBox) {
+  std::vector<std::string> files;
+  for (const char* name : {"a.bmp", "b.bmp", "c.bmp", "d.bmp"}) {
+    files.push_back(dir.file(name));
+    testing_support::write_file(files.back(), "BMbroken");
+  }
+  const auto tried = [&] { return std::ranges::count_if(files, IsKnownBrokenPicture); };
   holder.RandomImage = true;
   holder.AutoChange = true;
-  const std::string file = picture("only.bmp", 50, 40);
-  form->ApplyImage();
-  ASSERT_EQ(form->size(), QSize(50, 40));
-  form->ApplyITimer->SetInterval(20);  // failed applies leave the timers alone
-  testing_support::write_file(file, "BMbroken");
+  holder.AutoChangeInterval = 1;
+  holder.RealtimeWatch = true;
+  form->ApplyLTimer->SetInterval(20);
+  int refreshes = 0;
+  form->ApplyLTimer->OnTimer = [&] { ++refreshes; };
 
-  // The first failing tick opens the failure report; while it stays open later ticks
-  // still run the apply: the repeats show no box, and once the file is whole again the
-  // new picture comes up behind the box.
-  int behind_box = 0;
-  bool changed_behind_box = false;
-  form->ApplyITimer->OnTimer = [&] {
-    if (gui::open_box_count() > 0 && ++behind_box == 3) testing_support::write_file(file, fixtures::grey_bmp(70, 60));
-    form->ApplyITimerTimer();
-    if (form->size() == QSize(70, 60) && gui::open_box_count() == 1) {
-      changed_behind_box = true;
-      form->ApplyITimer->SetEnabled(false);
-      gui::close_all_boxes();
-    }
-  };
-  ASSERT_TRUE(QTest::qWaitFor([&] { return changed_behind_box && gui::open_box_count() == 0; }, 20000));
-  EXPECT_GE(behind_box, 3);
+  bool held = false;
+  QElapsedTimer since_close;
+  QTimer watch;
+  QObject::connect(&watch, &QTimer::timeout, [&] {
+    if (gui::open_box_count() != 1) return;
+    if (held) return gui::close_all_boxes();  // the reports after the first
+    held = true;
+    refreshes = 0;
+    QTest::qWait(2500);  // two ticks of the change
+    EXPECT_EQ(gui::open_box_count(), 1);
+    EXPECT_EQ(tried(), 1) << "a change behind the box";
+    EXPECT_GT(refreshes, 3) << "the message refresh was held too";
+    gui::close_all_boxes();
+    since_close.start();
+  });
+  watch.start(10);
+  // The first tick, reported from the event loop as every failure is.
+  gui::post([&] { form->TimerTimer(); });
+  ASSERT_TRUE(QTest::qWaitFor([&] { return tried() == 2; }, 20000));
+  EXPECT_TRUE(held);
+  EXPECT_GE(since_close.elapsed(), 950);
+}
+
+// A slideshow whose first picture fails still starts: the message and both timers are set
+// as the settings ask, and the failure is reported.
+TEST_F(PictureWindow, AFailedFirstPictureStillStartsTheSlideshow) {
+  testing_support::write_file(dir.file("broken.bmp"), "BMbroken");
+  holder.RandomImage = true;
+  holder.AutoChange = true;
+  holder.AutoChangeInterval = 7;
+  holder.RealtimeWatch = true;
+  EXPECT_ERROR(form->TimerTimer(), sj("ｽﾄﾘｰﾑからの読み込みｴﾗｰ"));
+  EXPECT_EQ(form->MessageLabel->Caption(), sj("残り10日"));
+  EXPECT_TRUE(form->ApplyITimer->Enabled());
+  EXPECT_EQ(form->ApplyITimer->Interval(), 7000);
+  EXPECT_TRUE(form->ApplyLTimer->Enabled());
+  EXPECT_TRUE(form->menuImageChange->isEnabled());
+  EXPECT_TRUE(form->acceptDrops());
+  EXPECT_EQ(form->size(), QSize(121, 122));
+
+  // A failure of a later change leaves everything as it was.
+  holder.AutoChange = false;
+  EXPECT_ERROR(form->ApplyImage(), sj("ｽﾄﾘｰﾑからの読み込みｴﾗｰ"));
+  EXPECT_TRUE(form->ApplyITimer->Enabled());
+}
+
+// Fitted, the whole message stays on the picture from its stored place at every change, and
+// the stored place stays; unfitted, the label moves in only when at or beyond an edge.
+TEST_F(PictureWindow, AFittedPictureKeepsTheWholeMessageOnIt) {
+  holder.FontOptionLabel.Left = 700;
+  holder.FontOptionLabel.Top = 500;
+  form->view_fit->trigger();
+  ASSERT_TRUE(holder.view.fit);
+  form->RestorePositions();
+  struct Case {
+    int w, h;
+  } sizes[] = {{720, 510}, {200, 100}, {300, 550}, {720, 510}};
+  for (const auto& c : sizes) {
+    holder.ImageFileName = picture("p" + std::to_string(c.w) + ".bmp", c.w, c.h);
+    form->ApplyImage();
+    const QRect label = form->MessageLabel->geometry();
+    EXPECT_TRUE(form->rect().contains(label)) << c.w << "x" << c.h;
+    // From the stored place: as near to it as the picture lets.
+    EXPECT_EQ(label.x(), std::min(700, c.w - label.width())) << c.w;
+    EXPECT_EQ(label.y(), std::min(500, c.h - label.height())) << c.h;
+  }
+  form->FormClose();
+  EXPECT_EQ(QPoint(holder.FontOptionLabel.Left, holder.FontOptionLabel.Top), QPoint(700, 500));
+
+  // Off: the stored place again, where the label overlapping the edges in part stays.
+  form->view_fit->trigger();
+  ASSERT_FALSE(holder.view.fit);
+  EXPECT_EQ(form->MessageLabel->pos(), QPoint(700, 500));
+  EXPECT_FALSE(form->rect().contains(form->MessageLabel->geometry()));
 }
 
 TEST_F(PictureWindow, AMovePaintsWhatComesOntoTheScreen) {

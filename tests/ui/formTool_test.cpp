@@ -20,6 +20,7 @@
 #include "base/cp932.h"
 #include "base/error.h"
 #include "gui/application.h"
+#include "gui/busy.h"
 #include "gui/common_dialogs.h"
 #include "gui/date_picker.h"
 #include "gui/label.h"
@@ -28,6 +29,7 @@
 #include "gui/up_down.h"
 #include "settings/formMain.h"
 #include "support/holder.h"
+#include "support/picture_window.h"
 #include "support/pictures.h"
 #include "support/qt_support.h"
 #include "support/test_support.h"
@@ -72,29 +74,13 @@ QDialog* chooser(TToolForm* d, QFileDialog::FileMode mode) {
   return nullptr;
 }
 
-class OptionsDialog : public ::testing::Test {
+class OptionsDialog : public testing_support::PictureWindowTest {
  protected:
   void SetUp() override {
-    holder.ImageFolder = dir.path();
+    PictureWindowTest::SetUp();
     holder.ImageFileName = picture("a.bmp", 40, 30);
-    holder.LabelText = sj("残り%d日");
-    holder.MessageText = sj("当日");
-    holder.PastMessageText = sj("%d日経過");
-    holder.MemorialDate.SetDate(36291);
     holder.LabelPosition = 7;
     holder.RandomImage = false;
-    holder.AutoChangeInterval = 30;
-    form = std::make_unique<TImageForm>(&holder);
-    ImageForm = form.get();
-    form->Timer->SetEnabled(false);
-  }
-  void TearDown() override {
-    form.reset();
-    ImageForm = nullptr;
-  }
-  std::string picture(const std::string& name, int w, int h) {
-    testing_support::write_file(dir.file(name), fixtures::grey_bmp(w, h));
-    return dir.file(name);
   }
   // A dialog as menuOptionClick makes it, after its first tick, not yet shown.
   std::unique_ptr<TToolForm> loaded_dialog() {
@@ -120,13 +106,6 @@ class OptionsDialog : public ::testing::Test {
     EXPECT_EQ(ToolForm, nullptr);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   }
-
-  testing_support::TempDir dir;
-  testing_support::FakeSystem sys;  // 1 May 1999 (36281), 10:00
-  TMainForm holder;
-  testing_support::RecordingWarnings warnings;
-  testing_support::HolderScope uses_holder{holder, &warnings};
-  std::unique_ptr<TImageForm> form;
 };
 
 }  // namespace
@@ -179,6 +158,46 @@ TEST_F(OptionsDialog, DesignBeforeTheFirstTick) {
   for (QCheckBox* c : {d.checkRealtime, d.checkRandomFile, d.checkTimer}) EXPECT_FALSE(c->isChecked());
   for (QWidget* w : std::initializer_list<QWidget*>{d.labelFileName, d.ImageFileName, d.btnFile})
     EXPECT_FALSE(w->isEnabled());
+}
+
+// The first tick is posted work, which waits while a decoding holds the thread: a dialog opened
+// then is on screen before its tick, and must show and store the settings, never its design.
+TEST_F(OptionsDialog, OpenedWhileADecodingHoldsTheThreadItHoldsTheSettings) {
+  const TMainForm before = holder;
+  bool ran = false;
+  QTimer::singleShot(0, [&] {
+    TToolForm* d = ToolForm;
+    ASSERT_NE(d, nullptr);
+    ran = true;
+    EXPECT_TRUE(d->isVisible());
+    EXPECT_TRUE(d->Timer->Enabled() || d->loaded());  // the tick may still wait
+    EXPECT_EQ(d->ImageFolder->text(), qstr(holder.ImageFolder));
+    EXPECT_EQ(d->LabelText->text(), qstr(holder.LabelText));
+    EXPECT_EQ(d->TimerInterval->text(), QStringLiteral("30"));
+    EXPECT_EQ(d->MemorialDate->Date(), 36291);
+    d->btnOK->click();
+  });
+  {
+    gui::BusyScope decoding;
+    form->menuOptionClick();
+  }
+  ASSERT_TRUE(ran);
+  EXPECT_EQ(holder.ImageFolder, before.ImageFolder);
+  EXPECT_EQ(holder.ImageFileName, before.ImageFileName);
+  EXPECT_EQ(holder.LabelText, before.LabelText);
+  EXPECT_EQ(holder.MessageText, before.MessageText);
+  EXPECT_EQ(holder.PastMessageText, before.PastMessageText);
+  EXPECT_EQ(holder.AutoChangeInterval, 30);
+  EXPECT_EQ(holder.MemorialDate.Date(), 36291);
+
+  // A dialog closed with OK before its controls ever held the settings stores nothing.
+  TToolForm d(form.get());
+  ToolForm = &d;
+  d.Timer->SetEnabled(false);
+  d.accept();
+  EXPECT_EQ(holder.ImageFolder, before.ImageFolder);
+  EXPECT_EQ(holder.LabelText, before.LabelText);
+  ToolForm = nullptr;
 }
 
 TEST_F(OptionsDialog, CopyInAndCopyOut) {
