@@ -75,6 +75,18 @@ int TellAtSessionEnd(const std::exception_ptr& e) {
   return 1;
 }
 
+// The display gone, Qt ends the process with exit() in the middle of its event handling: the
+// settings are saved from there as the holder keeps them, while the picture window exists
+// (read, and not yet saved at the end). No Qt object is touched.
+void save_when_the_display_goes() {
+  if (!MainForm || !ImageForm) return;
+  try {
+    SaveSettings();
+  } catch (...) {
+    TellAtSessionEnd(std::current_exception());
+  }
+}
+
 }  // namespace
 
 int run_program(int argc, char** argv) {
@@ -132,6 +144,7 @@ int run_program(int argc, char** argv) {
   MainForm = &holder;
   int status = 0;
   try {
+    const gui::SaveAtDisplayLoss display_loss(save_when_the_display_goes);
     FormCreate(holder);
   } catch (...) {
     if (gui::Application::session_is_ending())

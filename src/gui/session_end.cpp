@@ -10,7 +10,11 @@
 #include <QSessionManager>
 #include <QSocketNotifier>
 #include <QWidget>
+#include <atomic>
 #include <csignal>
+#include <cstdlib>
+#include <system_error>
+#include <thread>
 #include <utility>
 
 #include "gui/message_box.h"
@@ -21,6 +25,19 @@ namespace {
 
 int signal_fds[2] = {-1, -1};
 volatile std::sig_atomic_t end_signalled = 0;
+std::atomic<void (*)()> exit_save{nullptr};
+
+void run_exit_save() {
+  const auto save = exit_save.exchange(nullptr);
+  if (!save) return;
+  // exit() has already ended this thread's thread-local objects (the text converters among
+  // them) before it runs this: the save runs on a thread of its own, which has its own.
+  try {
+    std::thread(save).join();
+  } catch (const std::system_error&) {
+    // No thread to save on: nothing can be saved safely.
+  }
+}
 
 void on_signal(int) {
   const char b = 1;
@@ -101,5 +118,14 @@ void SessionEnd::end() {
     if (auto* dialog = qobject_cast<QDialog*>(w); dialog && dialog->isVisible()) dialog->reject();
   emit session_ends();
 }
+
+SaveAtDisplayLoss::SaveAtDisplayLoss(void (*save)()) {
+  // Registered at the first one, after Qt has set up: what exit() tears down of Qt's that was
+  // made before then comes after the save.
+  static const bool registered = std::atexit(run_exit_save) == 0;
+  if (registered) exit_save = save;
+}
+
+SaveAtDisplayLoss::~SaveAtDisplayLoss() { exit_save = nullptr; }
 
 }  // namespace gui

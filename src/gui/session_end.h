@@ -1,5 +1,5 @@
 // The end of the user's session: SIGTERM, SIGHUP and the session manager's requests
-// become one signal on the event loop.
+// become one signal on the event loop; the display's loss saves from inside exit().
 #pragma once
 
 #include <QObject>
@@ -46,6 +46,19 @@ class SessionEnd : public QObject {
   std::function<bool()> main_loop_runs_;
   std::unique_ptr<QSocketNotifier> signal_notifier_;
   bool ending_ = false;
+};
+
+// When the display goes (the X server ends before the program, or crashes), Qt's X11 platform
+// ends the process with exit(): no signal and no event come first. While a SaveAtDisplayLoss
+// lives, save runs from inside that exit(), once, on a thread of its own. It runs in the middle
+// of Qt, so it may touch no Qt object, and it may not throw. One at a time; an end that returns
+// from main saves on its own and finds it gone.
+class SaveAtDisplayLoss {
+ public:
+  explicit SaveAtDisplayLoss(void (*save)());
+  ~SaveAtDisplayLoss();
+  SaveAtDisplayLoss(const SaveAtDisplayLoss&) = delete;
+  SaveAtDisplayLoss& operator=(const SaveAtDisplayLoss&) = delete;
 };
 
 }  // namespace gui

@@ -280,11 +280,12 @@ void TImageForm::KeepWithinReach() {
 
 void TImageForm::StorePositions() {
   TMainForm& f = *MainForm;
+  // Fitted, the window and the message stand where the picture's size lets them; their places
+  // stay the stored ones, which the user's own moves keep up to date.
+  if (f.view.fit) return;
   const QPoint place = held_place();
   f.Top = place.y();
   f.Left = place.x();
-  // A fitted message stands where the picture's size lets it; its place stays the stored one.
-  if (f.view.fit) return;
   f.FontOptionLabel.Top = MessageLabel->y();
   f.FontOptionLabel.Left = MessageLabel->x();
 }
@@ -463,6 +464,13 @@ void TImageForm::paintEvent(QPaintEvent* e) {
   for (const QRect& r : face) painter.fillRect(r, palette().color(QPalette::Button));
 }
 
+namespace {
+
+// Reports of the program's own moves that may still be on their way.
+constexpr std::size_t kAskedPlacesKept = 8;
+
+}  // namespace
+
 void TImageForm::moveEvent(QMoveEvent* e) {
   // Only what lies on a screen is painted; what a move brings onto the screen has never
   // been painted, so it is painted now (the picture control below it with it).
@@ -472,18 +480,25 @@ void TImageForm::moveEvent(QMoveEvent* e) {
   const QRegion uncovered = now - before;
   if (!uncovered.isEmpty()) update(uncovered);
 
-  const QPoint from = shown_at_;
-  shown_at_ = pos();
   if (!e->spontaneous()) {
-    asked_ = pos();
+    shown_at_ = asked_ = pos();
     held_ = {};
-  } else if (!ImageDragging) {  // a drag stores its place when it ends
+    if (asked_places_.size() == kAskedPlacesKept) asked_places_.erase(asked_places_.begin());
+    asked_places_.push_back(pos());
+  } else if (ImageDragging) {  // a drag stores its place when it ends
+    shown_at_ = pos();
+  } else if (std::ranges::find(asked_places_, pos()) == asked_places_.end()) {
+    // On a busy machine the window system reports the program's own moves late, after its
+    // later ones: a report of a place the program asked for is no move of the manager's.
+    const QPoint from = shown_at_;
+    shown_at_ = pos();
     gui::guarded([this, from] { window_manager_moved(from); });
   }
 }
 
 void TImageForm::window_manager_moved(const QPoint& from) {
-  const gui::Directions held = gui::held_inside(asked_, from, frameGeometry(), gui::work_area_at(asked_));
+  // Judged at the picture's size, the window's: a late report may carry an earlier one.
+  const gui::Directions held = gui::held_inside(asked_, from, QRect(pos(), Image->size()), gui::work_area_at(asked_));
   if (x() != from.x()) {
     held_.x = held.x;
     if (!held.x) MainForm->Left = x();

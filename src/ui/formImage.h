@@ -5,6 +5,7 @@
 #include <QWidget>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 class QAction;
 class QMenu;
@@ -129,8 +130,10 @@ class TImageForm : public QWidget {
   gui::DesktopLayer* desktop_ = nullptr;
   picture::Fit fitted_to_;  // the bound the shown picture was loaded for
   QPoint asked_;            // where the program last put the window
-  QPoint shown_at_;         // where the window was at the last move event
+  QPoint shown_at_;         // where the window was at the last move the program made or judged
   gui::Directions held_;    // where the window manager holds the window away from asked_
+  // The program's last places for the window, oldest first.
+  std::vector<QPoint> asked_places_;
 };
 
 extern TImageForm* ImageForm;

@@ -3,7 +3,8 @@
 # running and a second start brings it back on top; two copies under different names
 # each keep their own activation channel; a drag of a picture larger than the screen
 # leaves nothing unpainted; SIGTERM during a long decoding ends it at once, with the
-# save; Qt acts on none of its own options; without a display it says so and fails.
+# save, and the stored place of the window openbox holds inside the work area stays; Qt
+# acts on none of its own options; without a display it says so and fails.
 set -euo pipefail
 source "$(dirname "$0")/harness.bash" && e2e_setup "$1"
 
@@ -121,5 +122,8 @@ start=$(date +%s%N)
 wait_for_exit "$pid" 10 || fail "SIGTERM did not end the program"
 took=$((($(date +%s%N) - start) / 1000000))
 ((took < 1000)) || fail "SIGTERM during the decoding took $took ms"
-[[ $(ini_value ウィンドウ 左) == 30 && $(ini_value タイマー 間隔) == 30 ]] || fail "nothing saved at the end of the session"
+[[ $(ini_value タイマー 間隔) == 30 ]] || fail "nothing saved at the end of the session"
+# Wider than the work area, the window is held inside it by openbox: its stored place stays.
+place="$(ini_value ウィンドウ 左),$(ini_value ウィンドウ 上)"
+[[ $place == 30,40 ]] || fail "the window held inside the work area was saved at $place, not 30,40"
 echo ok

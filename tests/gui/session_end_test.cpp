@@ -7,8 +7,10 @@
 #include <QEvent>
 #include <QTest>
 #include <csignal>
+#include <cstdlib>
 #include <functional>
 
+#include "base/cp932.h"
 #include "gui/application.h"
 
 TEST(SessionEnd, SigtermIsSeenAtOnceAndHandledOnTheEventLoop) {
@@ -55,4 +57,34 @@ TEST(SessionEnd, EveryWayEndsTheSessionOnce) {
     QObject::disconnect(connection);
     app.clear_end_request();
   }
+}
+
+// Qt's X11 platform ends the process with exit() when the display goes. The armed save runs
+// from inside it, where the thread's thread-local objects (the text converters, warmed before)
+// are already gone, and converts text as the settings file's save does; it tells by the status
+// that it ran and that the text came out right. A disarmed save never runs; a new one does.
+TEST(SaveAtDisplayLossDeathTest, RunsFromInsideExitWhileArmedOnly) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  static void (*const save)() = [] { std::_Exit(base::to_utf8_lossy(base::sj("指定日")) == "指定日" ? 7 : 8); };
+  static void (*const other)() = [] { std::_Exit(9); };
+  ASSERT_FALSE(base::sj("指定日").empty());  // this thread's converters, which exit() ends first
+  EXPECT_EXIT(
+      {
+        const gui::SaveAtDisplayLoss armed(save);
+        std::exit(1);
+      },
+      testing::ExitedWithCode(7), "");
+  EXPECT_EXIT(
+      {
+        { const gui::SaveAtDisplayLoss armed(save); }
+        std::exit(1);
+      },
+      testing::ExitedWithCode(1), "");
+  EXPECT_EXIT(
+      {
+        { const gui::SaveAtDisplayLoss armed(save); }
+        const gui::SaveAtDisplayLoss again(other);
+        std::exit(1);
+      },
+      testing::ExitedWithCode(9), "");
 }

@@ -512,8 +512,11 @@ TEST_F(PictureWindow, AFittedPictureKeepsTheWholeMessageOnIt) {
     EXPECT_EQ(label.x(), std::min(700, c.w - label.width())) << c.w;
     EXPECT_EQ(label.y(), std::min(500, c.h - label.height())) << c.h;
   }
+  const QPoint window_place(holder.Left, holder.Top);
+  form->move(window_place + QPoint(5, 7));  // placed inside the work area
   form->FormClose();
   EXPECT_EQ(QPoint(holder.FontOptionLabel.Left, holder.FontOptionLabel.Top), QPoint(700, 500));
+  EXPECT_EQ(QPoint(holder.Left, holder.Top), window_place);
 
   // Off: the stored place again, where the label overlapping the edges in part stays.
   form->view_fit->trigger();
@@ -622,6 +625,45 @@ TEST_F(PictureWindow, TheStoredPlaceFollowsTheUsersMovesOnly) {
   EXPECT_EQ(stored(), QPoint(-200, 250));
   form->StorePositions();
   EXPECT_EQ(stored(), QPoint(-200, 250));
+}
+
+// On a busy machine the window system reports the program's own moves and resizes late, after
+// its later ones: a report of a place the program asked for earlier, or one with an earlier size,
+// is no move of the user's, and the manager's hold that follows still leaves the stored place.
+TEST_F(PictureWindow, LateReportsOfTheProgramsOwnRequestsAreNoMoves) {
+  testing_support::OffscreenScreens screens;
+  if (!screens.available()) GTEST_SKIP() << "the platform's screens cannot be set";
+  screens.Set({{"main", {0, 0, 1280, 1024}}});
+  holder.ImageFileName = picture("wide.bmp", 2000, 300);
+  form->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
+  auto reported = [&](const QRect& geometry) {
+    QWindowSystemInterface::handleGeometryChange<QWindowSystemInterface::SynchronousDelivery>(form->windowHandle(),
+                                                                                              geometry);
+  };
+  auto stored = [&] { return QPoint(holder.Left, holder.Top); };
+  const struct {
+    const char* what;
+    std::vector<QRect> reports;
+  } cases[] = {
+      {"an earlier place", {{500, 80, 2000, 300}, {0, 80, 2000, 300}}},
+      {"an earlier size", {{0, 80, 300, 200}, {0, 80, 2000, 300}}},
+  };
+  for (const auto& c : cases) {
+    holder.Left = 100;
+    holder.Top = 80;
+    form->move(500, 80);  // where the window was before
+    form->RestorePositions();
+    form->ApplyImage();
+    QCoreApplication::processEvents();
+    ASSERT_EQ(form->geometry(), QRect(100, 80, 2000, 300)) << c.what;
+    for (const QRect& report : c.reports) reported(report);
+    EXPECT_EQ(stored(), QPoint(100, 80)) << c.what;
+    form->StorePositions();
+    EXPECT_EQ(stored(), QPoint(100, 80)) << c.what << ", stored as the window closes";
+    reported({0, 300, 2000, 300});
+    EXPECT_EQ(stored(), QPoint(100, 300)) << c.what << ": the user's move down is kept";
+  }
 }
 
 // The Menu key (which the X11 platform reports as a context menu event, and others as a key) and
