@@ -277,6 +277,8 @@ Pixels decode_heif(const unsigned char* data, std::size_t size, std::uint64_t ma
   // them, 4:4:4 at most, 2 bytes a sample past 8 bits, and the RGB(A) result, which stays while
   // the shown pixels are filled.
   const bool alpha = heif_image_handle_has_alpha_channel(handle.get()) != 0;
+  // Colours stored premultiplied are what the picture shows over black already.
+  const bool premultiplied = alpha && heif_image_handle_is_premultiplied_alpha(handle.get()) != 0;
   const std::uint64_t sample = heif_image_handle_get_luma_bits_per_pixel(handle.get()) > 8 ? 2 : 1;
   const std::uint64_t planes = (alpha ? 4 : 3) * sample;
   const Size shown = shown_size(w, h, fit);
@@ -305,7 +307,11 @@ Pixels decode_heif(const unsigned char* data, std::size_t size, std::uint64_t ma
   for (int y = 0; y < dh; ++y, rgb += stride) {
     std::uint32_t* row = sink.row();
     const std::uint8_t* p = rgb;
-    if (alpha) {
+    if (premultiplied) {
+      for (int x = 0; x < dw; ++x, p += 4)
+        row[x] = kOpaqueBlack | std::uint32_t{std::min(p[0], p[3])} << 16 | std::uint32_t{std::min(p[1], p[3])} << 8 |
+                 std::min(p[2], p[3]);
+    } else if (alpha) {
       for (int x = 0; x < dw; ++x, p += 4) row[x] = over_black(p[0], p[1], p[2], p[3]);
     } else {
       for (int x = 0; x < dw; ++x, p += 3)
