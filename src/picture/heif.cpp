@@ -134,10 +134,56 @@ std::uint64_t largest_declared_side(const unsigned char* data, std::size_t size)
   return side;
 }
 
-// The canvases of the file's derived pictures ("grid" and "iovl") as their own data gives them:
-// libheif allocates them at that size, which it never compares with the size the picture
-// declares. nullopt when the data of one cannot be read whole from where it should be (libheif
-// reads past an "idat" box, for one).
+// The items libheif decodes for the primary picture ("pitm"): itself, its auxiliary pictures
+// (alpha or depth, "auxl" references to it), and, through the derived-picture references ("dimg"
+// of "iref"), the items each of these is put together from. Empty without a primary picture.
+std::vector<std::uint64_t> primary_and_its_parts(const unsigned char* data, Span meta_children) {
+  std::vector<std::uint64_t> items;
+  const std::optional<Span> pitm = find_box(data, meta_children, "pitm");
+  if (!pitm) return items;
+  Fields primary{data, pitm->begin, pitm->end};
+  const std::uint64_t pitm_version = primary.take(1);
+  primary.take(3);
+  const std::uint64_t id = primary.take(pitm_version == 0 ? 2 : 4);
+  if (primary.bad) return items;
+  items.push_back(id);
+  const std::optional<Span> iref = find_box(data, meta_children, "iref");
+  if (!iref || iref->end - iref->begin < 4) return items;
+  const std::size_t id_size = data[iref->begin] == 0 ? 2 : 4;
+  struct Reference {
+    bool auxiliary;
+    std::uint64_t from, to;
+  };
+  std::vector<Reference> refs;
+  each_box(data, {iref->begin + 4, iref->end}, [&](std::string_view type, Span body) {
+    if (type != "dimg" && type != "auxl") return;
+    Fields ref{data, body.begin, body.end};
+    const std::uint64_t from = ref.take(id_size);
+    const std::uint64_t count = ref.take(2);
+    for (std::uint64_t i = 0; i < count && !ref.bad; ++i) {
+      const std::uint64_t to = ref.take(id_size);
+      if (!ref.bad) refs.push_back({type == "auxl", from, to});
+    }
+  });
+  // Breadth first; each item once, so a loop of references ends.
+  const auto add = [&items](std::uint64_t item) {
+    if (std::find(items.begin(), items.end(), item) == items.end()) items.push_back(item);
+  };
+  for (std::size_t i = 0; i < items.size(); ++i) {
+    const std::uint64_t item = items[i];
+    for (const Reference& r : refs) {
+      if (!r.auxiliary && r.from == item) add(r.to);
+      if (r.auxiliary && r.to == item) add(r.from);
+    }
+  }
+  return items;
+}
+
+// The canvases of the derived pictures ("grid" and "iovl") the primary picture is made of, as
+// their own data gives them: libheif allocates them at that size, which it never compares with
+// the size the picture declares. Derived pictures the primary one is not made of are never
+// decoded (all count when the file names no primary picture). nullopt when the data of one cannot be read whole from
+// where it should be (libheif reads past an "idat" box, for one).
 struct Canvas {
   std::uint64_t width = 0, height = 0;
 };
@@ -150,6 +196,7 @@ std::optional<std::vector<Canvas>> derived_canvases(const unsigned char* data, s
   const std::optional<Span> iloc = find_box(data, children, "iloc");
   if (!iinf || !iloc) return canvases;
   const Span idat = find_box(data, children, "idat").value_or(Span{});
+  const std::vector<std::uint64_t> shown = primary_and_its_parts(data, children);
 
   struct Item {
     std::uint64_t id;
@@ -168,7 +215,8 @@ std::optional<std::vector<Canvas>> derived_canvases(const unsigned char* data, s
     const std::uint64_t id = infe.take(version == 2 ? 2 : 4);
     infe.take(2);
     const std::uint64_t item_type = infe.take(4);
-    if (!infe.bad && (item_type == fourcc("grid") || item_type == fourcc("iovl")))
+    if (!infe.bad && (item_type == fourcc("grid") || item_type == fourcc("iovl")) &&
+        (shown.empty() || std::find(shown.begin(), shown.end(), id) != shown.end()))
       derived.push_back({id, item_type == fourcc("iovl")});
   });
   if (derived.empty()) return canvases;
