@@ -21,6 +21,10 @@ void check(int ret) {
   if (ret != 0) fail(spng_strerror(ret));
 }
 
+// The last row can come before the end of the image data: the rest of it, and every chunk
+// through IEND, is still read so that a bad checksum is refused.
+void check_the_rest(spng_ctx* ctx) { check(spng_decode_chunks(ctx)); }
+
 // Text chunks and unknown chunks are skipped by the decoder but still held while read:
 // no picture needs more than this of them.
 constexpr std::size_t kChunkLimit = std::size_t{16} << 20;
@@ -60,6 +64,7 @@ Pixels decode_png(const unsigned char* data, std::size_t size, std::uint64_t max
     const Block<unsigned char> whole = make_block<unsigned char>(row_bytes * height);
     check(spng_decode_image(ctx, whole.get(), row_bytes * height, SPNG_FMT_RGBA8, SPNG_DECODE_TRNS));
     for (std::uint64_t y = 0; y < height; ++y) put(whole.get() + y * row_bytes);
+    check_the_rest(ctx);
     return sink.finish();
   }
   const Block<unsigned char> rgba = make_block<unsigned char>(row_bytes);
@@ -70,6 +75,7 @@ Pixels decode_png(const unsigned char* data, std::size_t size, std::uint64_t max
     put(rgba.get());
     if (ret == SPNG_EOI) break;
   }
+  check_the_rest(ctx);
   return sink.finish();
 }
 

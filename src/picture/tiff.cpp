@@ -25,7 +25,8 @@ namespace {
 struct Memory {
   const unsigned char* data;
   toff_t size, at;
-  std::string reason;  // libtiff's last error
+  std::string reason;    // libtiff's last error
+  std::string colormap;  // its last warning about the colour map
 };
 
 Memory& memory(thandle_t handle) { return *static_cast<Memory*>(handle); }
@@ -69,7 +70,42 @@ int keep_error(TIFF*, void* handle, const char*, const char* format, va_list arg
   return 1;  // and nothing on stderr
 }
 
-int drop_warning(TIFF*, void*, const char*, const char*, va_list) { return 1; }
+// Warnings are mostly harmless, but one about the colour map is why a palette picture is refused.
+int keep_colormap_warning(TIFF*, void* handle, const char*, const char* format, va_list args) {
+  char text[256];
+  std::vsnprintf(text, sizeof text, format, args);
+  if (std::strstr(text, "\"ColorMap\"")) memory(handle).colormap = text;
+  return 1;
+}
+
+std::uint64_t get(const unsigned char* at, int bytes, bool big_endian) {
+  std::uint64_t value = 0;
+  for (int i = 0; i < bytes; ++i) value |= std::uint64_t{at[big_endian ? i : bytes - 1 - i]} << 8 * (bytes - 1 - i);
+  return value;
+}
+
+// The Photometric tag of the first directory as stored: libtiff quietly reads a palette picture
+// of 8 bits or more whose colour map it dropped as grey or RGB.
+std::optional<std::uint64_t> stored_photometric(const unsigned char* data, std::size_t size) {
+  if (size < 16 || (data[0] != 'I' && data[0] != 'M')) return {};
+  const bool be = data[0] == 'M', big = get(data + 2, 2, be) == 43;
+  const std::size_t count_bytes = big ? 8 : 2, entry = big ? 20 : 12, field = big ? 8 : 4;
+  const std::uint64_t ifd = get(data + (big ? 8 : 4), big ? 8 : 4, be);
+  if (ifd > size || size - ifd < count_bytes) return {};
+  const std::uint64_t count = std::min<std::uint64_t>(get(data + ifd, count_bytes, be), (size - ifd) / entry);
+  for (std::uint64_t i = 0; i < count; ++i) {
+    const std::uint64_t at = ifd + count_bytes + i * entry;
+    if (at > size || size - at < entry) break;
+    const unsigned char* e = data + at;
+    if (get(e, 2, be) != TIFFTAG_PHOTOMETRIC) continue;
+    const std::uint64_t type = get(e + 2, 2, be);
+    const unsigned char* value = e + 4 + field;
+    if (type == TIFF_SHORT) return get(value, 2, be);
+    if (type == TIFF_LONG) return get(value, 4, be);
+    return {};
+  }
+  return {};
+}
 
 struct OptionsFree {
   void operator()(TIFFOpenOptions* options) const { TIFFOpenOptionsFree(options); }
@@ -103,11 +139,11 @@ bool streams(std::uint16_t compression) {
 }  // namespace
 
 Pixels decode_tiff(const unsigned char* data, std::size_t size, std::uint64_t max_pixels, Fit fit) {
-  Memory in{data, size, 0, {}};
+  Memory in{data, size, 0, {}, {}};
   const std::unique_ptr<TIFFOpenOptions, OptionsFree> options(TIFFOpenOptionsAlloc());
   if (!options) throw std::bad_alloc();
   TIFFOpenOptionsSetErrorHandlerExtR(options.get(), keep_error, &in);
-  TIFFOpenOptionsSetWarningHandlerExtR(options.get(), drop_warning, nullptr);
+  TIFFOpenOptionsSetWarningHandlerExtR(options.get(), keep_colormap_warning, &in);
   // No single buffer of libtiff's may take more than the system has, whatever the file declares.
   if (const std::optional<std::uint64_t> available = available_memory())
     TIFFOpenOptionsSetMaxSingleMemAlloc(options.get(), static_cast<tmsize_t>(std::min<std::uint64_t>(
@@ -120,6 +156,11 @@ Pixels decode_tiff(const unsigned char* data, std::size_t size, std::uint64_t ma
     fail(in.reason.empty() ? "the file cannot be read" : base::bytes_to_cp932(in.reason));
   };
   if (!tif) library_failed();
+  std::uint16_t* colormap[3] = {};
+  if (stored_photometric(data, size) == PHOTOMETRIC_PALETTE &&
+      !TIFFGetField(tif, TIFFTAG_COLORMAP, &colormap[0], &colormap[1], &colormap[2]))
+    fail(base::bytes_to_cp932(in.colormap.empty() ? "TIFF directory is missing required \"Colormap\" field"
+                                                  : in.colormap));
 
   std::uint32_t width = 0, height = 0;
   std::uint16_t orientation = ORIENTATION_TOPLEFT, compression = COMPRESSION_NONE;

@@ -230,6 +230,145 @@ std::string heic_grid(std::uint16_t width, std::uint16_t height, std::uint32_t o
   return f;
 }
 
+std::uint32_t crc32(std::string_view bytes) {
+  std::uint32_t crc = 0xFFFFFFFFu;
+  for (const char c : bytes) {
+    crc ^= static_cast<unsigned char>(c);
+    for (int k = 0; k < 8; ++k) crc = crc >> 1 ^ (0xEDB88320u & (0u - (crc & 1)));
+  }
+  return ~crc;
+}
+
+struct Chunk {
+  std::string type, data;
+};
+
+// A PNG fixture's chunks after the signature.
+std::vector<Chunk> png_chunks(const char* name) {
+  const std::string f = testing_support::read_file(kFixtures + "/" + name);
+  std::vector<Chunk> chunks;
+  for (std::size_t at = 8; at + 12 <= f.size();) {
+    std::uint32_t length = 0;
+    for (int i = 0; i < 4; ++i) length = length << 8 | static_cast<unsigned char>(f[at + i]);
+    chunks.push_back({f.substr(at + 4, 4), f.substr(at + 8, length)});
+    at += 12 + length;
+  }
+  return chunks;
+}
+
+// The chunks as a PNG file with their checksums right, but for the chunk numbered bad_crc.
+std::string png(const std::vector<Chunk>& chunks, std::size_t bad_crc = SIZE_MAX) {
+  std::string f = "\x89PNG\r\n\x1a\n";
+  for (std::size_t i = 0; i < chunks.size(); ++i) {
+    std::string chunk(4, '\0');
+    put_be(chunk, 0, static_cast<std::uint32_t>(chunks[i].data.size()), 4);
+    chunk += chunks[i].type + chunks[i].data + std::string(4, '\0');
+    put_be(chunk, chunk.size() - 4, crc32(std::string_view(chunk).substr(4, chunk.size() - 8)) ^ (i == bad_crc), 4);
+    f += chunk;
+  }
+  return f;
+}
+
+// The image data of a PNG fixture split over two IDAT chunks: IHDR, IDAT, IDAT, IEND.
+std::vector<Chunk> png_two_idat(const char* name) {
+  std::vector<Chunk> chunks = png_chunks(name);
+  EXPECT_EQ(chunks.size(), 3u);
+  const std::string data = chunks[1].data;
+  chunks[1].data = data.substr(0, data.size() / 2);
+  chunks.insert(chunks.begin() + 2, {"IDAT", data.substr(data.size() / 2)});
+  return chunks;
+}
+
+// Every chunk's checksum is checked through IEND, whether the image data has ended before the
+// last row (progressive and interlaced decoding, fitted or not) or not, and a file cut before
+// its IEND is refused.
+TEST(Formats, PngChecksumsAreCheckedThroughTheEnd) {
+  const std::vector<Chunk> plain = png_two_idat("png-rgb8.png");
+  const std::vector<Chunk> grey_alpha = png_two_idat("png-grey-alpha.png");
+  const std::vector<Chunk> interlaced = png_chunks("png-interlaced.png");  // IHDR, tIME, IDAT, IEND
+  const std::string whole = png(plain);
+  struct Case {
+    const char* name;
+    std::string file;
+    picture::Fit fit;
+    const char* message;  // nullptr: it shows
+  } cases[] = {
+      {"whole", whole, {}, nullptr},
+      {"whole_fitted", whole, {8, 8}, nullptr},
+      {"whole_interlaced", png(interlaced), {}, nullptr},
+      {"first_idat", png(plain, 1), {}, "PNG ｴﾗｰ: invalid chunk checksum"},
+      {"last_idat", png(plain, 2), {}, "PNG ｴﾗｰ: invalid chunk checksum"},
+      {"last_idat_fitted", png(plain, 2), {8, 8}, "PNG ｴﾗｰ: invalid chunk checksum"},
+      {"last_idat_grey_alpha", png(grey_alpha, 2), {}, "PNG ｴﾗｰ: invalid chunk checksum"},
+      {"iend", png(plain, 3), {}, "PNG ｴﾗｰ: invalid chunk checksum"},
+      {"only_idat_interlaced", png(interlaced, 2), {}, "PNG ｴﾗｰ: invalid chunk checksum"},
+      {"cut_before_iend", whole.substr(0, whole.size() - 12), {}, "PNG ｴﾗｰ: end of stream"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (c.message) {
+      EXPECT_ERROR(Picture::FromBytes(c.file, "", picture::kMaxPixels, c.fit, true), base::sj(c.message));
+    } else {
+      const std::unique_ptr<Picture> p = Picture::FromBytes(c.file, "", picture::kMaxPixels, c.fit, true);
+      EXPECT_GT(p->Width(), 0);
+      EXPECT_TRUE(p->Decoded());
+    }
+  }
+}
+
+// An uncompressed little-endian 4 x 2 palette TIFF of 8 bits, pixel i being colour i, whose
+// colour map declares colormap_count values and holds stored_values of them; no ColorMap tag
+// when colormap_count is 0.
+std::string palette_tiff(std::uint32_t colormap_count, std::uint32_t stored_values = 3 * 256) {
+  std::vector<std::array<std::uint32_t, 3>> fields = {{256, 3, 4}, {257, 3, 2}, {258, 3, 8}, {259, 3, 1}, {262, 3, 3},
+                                                      {273, 4, 0}, {277, 3, 1}, {278, 3, 2}, {279, 4, 8}};
+  if (colormap_count) fields.push_back({320, 3, 0});
+  const std::uint32_t data_at = 8 + 2 + 12 * static_cast<std::uint32_t>(fields.size()) + 4;
+  std::string f = "II*";
+  f += '\0';
+  append_le(f, 8, 4);
+  append_le(f, static_cast<std::uint32_t>(fields.size()), 2);
+  for (const auto& [tag, type, value] : fields) {
+    append_le(f, tag, 2);
+    append_le(f, type, 2);
+    append_le(f, tag == 320 ? colormap_count : 1, 4);
+    append_le(f, tag == 273 ? data_at : tag == 320 ? data_at + 8 : value, 4);
+  }
+  append_le(f, 0, 4);
+  for (int i = 0; i < 8; ++i) f += static_cast<char>(i);
+  // Red 0x11 * index, green 0x80, blue 0xFF - index.
+  for (std::uint32_t i = 0; i < stored_values; ++i) {
+    const std::uint32_t index = i % 256, channel = i / 256;
+    append_le(f, (channel == 0 ? 0x11 * index % 256 : channel == 1 ? 0x80 : 0xFF - index) * 257, 2);
+  }
+  return f;
+}
+
+// libtiff reads a palette picture of 8 bits whose colour map is missing or cut as grey, saying
+// so in a warning at most: it is refused with that warning.
+TEST(Formats, PaletteTiffWithoutItsColourMapIsRefused) {
+  const std::unique_ptr<Picture> whole = Picture::FromBytes(palette_tiff(3 * 256), "", picture::kMaxPixels, {}, true);
+  const picture::Pixels& pixels = whole->Decode({});
+  ASSERT_EQ(pixels.width, 4);
+  ASSERT_EQ(pixels.height, 2);
+  for (int i = 0; i < 8; ++i)
+    EXPECT_EQ(pixels.data[i], 0xFF008000u | std::uint32_t(0x11 * i) << 16 | std::uint32_t(0xFF - i)) << i;
+
+  struct Case {
+    const char* name;
+    std::string file;
+    const char* message;
+  } cases[] = {
+      {"no_colormap", palette_tiff(0), "TIFF ｴﾗｰ: TIFF directory is missing required \"Colormap\" field"},
+      {"colormap_short_of_values", palette_tiff(3 * 256 - 3),
+       "TIFF ｴﾗｰ: Incorrect count for \"ColorMap\"; tag ignored"},
+      {"colormap_past_the_end", palette_tiff(3 * 256, 3 * 256 - 100),
+       "TIFF ｴﾗｰ: IO error during reading of \"ColorMap\"; tag ignored"},
+  };
+  for (const Case& c : cases)
+    EXPECT_ERROR(Picture::FromBytes(c.file, "", picture::kMaxPixels, {}, true), base::sj(c.message)) << c.name;
+}
+
 // A picture beyond the limits is refused from its header, whatever its data: by its sides and
 // pixels, and by the memory its decoding needs with the library's buffers counted (an interlaced
 // GIF frame is held whole; a TIFF tile is decoded whole; a lossless WebP is decoded whole, and
