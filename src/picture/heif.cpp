@@ -169,8 +169,9 @@ std::vector<std::uint64_t> primary_and_its_parts(const unsigned char* data, Span
   const auto add = [&items](std::uint64_t item) {
     if (std::find(items.begin(), items.end(), item) == items.end()) items.push_back(item);
   };
-  for (std::size_t i = 0; i < items.size(); ++i) {
-    const std::uint64_t item = items[i];
+  // Indexed, as the list grows while it is walked.
+  for (std::size_t next = 0; next < items.size();) {
+    const std::uint64_t item = items[next++];
     for (const Reference& r : refs) {
       if (!r.auxiliary && r.from == item) add(r.to);
       if (r.auxiliary && r.to == item) add(r.from);

@@ -78,9 +78,10 @@ int keep_colormap_warning(TIFF*, void* handle, const char*, const char* format, 
   return 1;
 }
 
-std::uint64_t get(const unsigned char* at, int bytes, bool big_endian) {
+std::uint64_t get(const unsigned char* at, std::size_t bytes, bool big_endian) {
   std::uint64_t value = 0;
-  for (int i = 0; i < bytes; ++i) value |= std::uint64_t{at[big_endian ? i : bytes - 1 - i]} << 8 * (bytes - 1 - i);
+  for (std::size_t i = 0; i < bytes; ++i)
+    value |= std::uint64_t{at[big_endian ? i : bytes - 1 - i]} << 8 * (bytes - 1 - i);
   return value;
 }
 
