@@ -163,33 +163,44 @@ std::string gif(int screen_width, int screen_height, int frame_width, int frame_
   return f;
 }
 
+// A TIFF entry: its tag, type and count, and its value, or the offset of its values from the end
+// of the directory (where the data begins) when data_offset is set.
+struct TiffEntry {
+  std::uint32_t tag, type, count, value;
+  bool data_offset = false;
+};
+
+// A little-endian TIFF header and its one directory; its data is to follow.
+std::string tiff_directory(const std::vector<TiffEntry>& entries) {
+  const std::uint32_t data_at = 8 + 2 + 12 * static_cast<std::uint32_t>(entries.size()) + 4;
+  std::string f = "II*";
+  f += '\0';
+  append_le(f, 8, 4);
+  append_le(f, static_cast<std::uint32_t>(entries.size()), 2);
+  for (const TiffEntry& e : entries) {
+    append_le(f, e.tag, 2);
+    append_le(f, e.type, 2);
+    append_le(f, e.count, 4);
+    append_le(f, e.data_offset ? data_at + e.value : e.value, 4);
+  }
+  append_le(f, 0, 4);
+  return f;
+}
+
 // A little-endian TIFF declaring width x height RGB(A) pixels of samples x bits in one Deflate
 // strip, or one tile as large, whose 16 bytes hold nothing.
 std::string tiff(std::uint32_t width, std::uint32_t height, std::uint16_t samples, std::uint16_t bits,
                  bool tiled = false) {
-  std::vector<std::array<std::uint32_t, 3>> fields = {{256, 4, width}, {257, 4, height}, {258, 3, bits},
-                                                      {259, 3, 8},     {262, 3, 2},      {277, 3, samples}};
-  const std::uint32_t offsets = tiled ? 324 : 273;
+  std::vector<TiffEntry> fields = {{256, 4, 1, width}, {257, 4, 1, height}, {258, 3, 1, bits},
+                                   {259, 3, 1, 8},     {262, 3, 1, 2},      {277, 3, 1, samples}};
   if (tiled) {
-    fields.insert(fields.end(), {{322, 4, width}, {323, 4, height}, {324, 4, 0}, {325, 4, 16}});
+    fields.insert(fields.end(), {{322, 4, 1, width}, {323, 4, 1, height}, {324, 4, 1, 0, true}, {325, 4, 1, 16}});
   } else {
-    fields.insert(fields.begin() + 5, {273, 4, 0});
-    fields.insert(fields.end(), {{278, 4, height}, {279, 4, 16}});
+    fields.insert(fields.begin() + 5, {273, 4, 1, 0, true});
+    fields.insert(fields.end(), {{278, 4, 1, height}, {279, 4, 1, 16}});
   }
-  if (samples == 4) fields.push_back({338, 3, 2});  // unassociated alpha
-  const std::uint32_t data_at = 8 + 2 + 12 * static_cast<std::uint32_t>(fields.size()) + 4;
-  std::string f = "II*";
-  f += '\0';
-  append_le(f, 8, 4);
-  append_le(f, static_cast<std::uint32_t>(fields.size()), 2);
-  for (const auto& [tag, type, value] : fields) {
-    append_le(f, tag, 2);
-    append_le(f, type, 2);
-    append_le(f, 1, 4);
-    append_le(f, tag == offsets ? data_at : value, 4);
-  }
-  append_le(f, 0, 4);
-  return f + std::string(16, '\0');
+  if (samples == 4) fields.push_back({338, 3, 1, 2});  // unassociated alpha
+  return tiff_directory(fields) + std::string(16, '\0');
 }
 
 void put_be(std::string& in, std::size_t at, std::uint32_t value, int bytes) {
@@ -320,21 +331,10 @@ TEST(Formats, PngChecksumsAreCheckedThroughTheEnd) {
 // colour map declares colormap_count values and holds stored_values of them; no ColorMap tag
 // when colormap_count is 0.
 std::string palette_tiff(std::uint32_t colormap_count, std::uint32_t stored_values = 3 * 256) {
-  std::vector<std::array<std::uint32_t, 3>> fields = {{256, 3, 4}, {257, 3, 2}, {258, 3, 8}, {259, 3, 1}, {262, 3, 3},
-                                                      {273, 4, 0}, {277, 3, 1}, {278, 3, 2}, {279, 4, 8}};
-  if (colormap_count) fields.push_back({320, 3, 0});
-  const std::uint32_t data_at = 8 + 2 + 12 * static_cast<std::uint32_t>(fields.size()) + 4;
-  std::string f = "II*";
-  f += '\0';
-  append_le(f, 8, 4);
-  append_le(f, static_cast<std::uint32_t>(fields.size()), 2);
-  for (const auto& [tag, type, value] : fields) {
-    append_le(f, tag, 2);
-    append_le(f, type, 2);
-    append_le(f, tag == 320 ? colormap_count : 1, 4);
-    append_le(f, tag == 273 ? data_at : tag == 320 ? data_at + 8 : value, 4);
-  }
-  append_le(f, 0, 4);
+  std::vector<TiffEntry> fields = {{256, 3, 1, 4},       {257, 3, 1, 2}, {258, 3, 1, 8}, {259, 3, 1, 1}, {262, 3, 1, 3},
+                                   {273, 4, 1, 0, true}, {277, 3, 1, 1}, {278, 3, 1, 2}, {279, 4, 1, 8}};
+  if (colormap_count) fields.push_back({320, 3, colormap_count, 8, true});
+  std::string f = tiff_directory(fields);
   for (int i = 0; i < 8; ++i) f += static_cast<char>(i);
   // Red 0x11 * index, green 0x80, blue 0xFF - index.
   for (std::uint32_t i = 0; i < stored_values; ++i) {
