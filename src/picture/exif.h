@@ -1,7 +1,10 @@
-// The orientation tag of a camera's EXIF block: how the stored picture is turned to be upright.
+// The orientation tag of a camera's EXIF block: how the stored picture is turned to be upright;
+// and the reader of a TIFF block's first directory it is read with.
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
+#include <optional>
 
 namespace picture {
 
@@ -17,5 +20,15 @@ int exif_orientation(const unsigned char* data, std::size_t size);
 
 // The same from the TIFF block itself (from its byte order mark on), as PNG's eXIf chunk holds it.
 int tiff_orientation(const unsigned char* data, std::size_t size);
+
+// A tag of the first directory of a TIFF block (from its byte order mark on, classic or
+// BigTIFF): its type, its count of values, and its first value when that is a SHORT or a LONG
+// (else 0). nullopt when the tag is missing or the directory cannot be read up to it.
+struct TiffTag {
+  std::uint16_t type = 0;
+  std::uint64_t count = 0;
+  std::uint32_t value = 0;
+};
+std::optional<TiffTag> tiff_first_directory_tag(const unsigned char* data, std::size_t size, std::uint16_t tag);
 
 }  // namespace picture

@@ -13,6 +13,7 @@
 
 #include "base/cp932.h"
 #include "base/error.h"
+#include "picture/exif.h"
 #include "picture/limits.h"
 #include "picture/rows.h"
 
@@ -78,36 +79,6 @@ int keep_colormap_warning(TIFF*, void* handle, const char*, const char* format, 
   return 1;
 }
 
-std::uint64_t get(const unsigned char* at, std::size_t bytes, bool big_endian) {
-  std::uint64_t value = 0;
-  for (std::size_t i = 0; i < bytes; ++i)
-    value |= std::uint64_t{at[big_endian ? i : bytes - 1 - i]} << 8 * (bytes - 1 - i);
-  return value;
-}
-
-// The Photometric tag of the first directory as stored: libtiff quietly reads a palette picture
-// of 8 bits or more whose colour map it dropped as grey or RGB.
-std::optional<std::uint64_t> stored_photometric(const unsigned char* data, std::size_t size) {
-  if (size < 16 || (data[0] != 'I' && data[0] != 'M')) return {};
-  const bool be = data[0] == 'M', big = get(data + 2, 2, be) == 43;
-  const std::size_t count_bytes = big ? 8 : 2, entry = big ? 20 : 12, field = big ? 8 : 4;
-  const std::uint64_t ifd = get(data + (big ? 8 : 4), big ? 8 : 4, be);
-  if (ifd > size || size - ifd < count_bytes) return {};
-  const std::uint64_t count = std::min<std::uint64_t>(get(data + ifd, count_bytes, be), (size - ifd) / entry);
-  for (std::uint64_t i = 0; i < count; ++i) {
-    const std::uint64_t at = ifd + count_bytes + i * entry;
-    if (at > size || size - at < entry) break;
-    const unsigned char* e = data + at;
-    if (get(e, 2, be) != TIFFTAG_PHOTOMETRIC) continue;
-    const std::uint64_t type = get(e + 2, 2, be);
-    const unsigned char* value = e + 4 + field;
-    if (type == TIFF_SHORT) return get(value, 2, be);
-    if (type == TIFF_LONG) return get(value, 4, be);
-    return {};
-  }
-  return {};
-}
-
 struct OptionsFree {
   void operator()(TIFFOpenOptions* options) const { TIFFOpenOptionsFree(options); }
 };
@@ -158,7 +129,10 @@ Pixels decode_tiff(const unsigned char* data, std::size_t size, std::uint64_t ma
   };
   if (!tif) library_failed();
   std::uint16_t* colormap[3] = {};
-  if (stored_photometric(data, size) == PHOTOMETRIC_PALETTE &&
+  // libtiff quietly reads a palette picture of 8 bits or more whose colour map it dropped as grey
+  // or RGB: the Photometric tag as stored tells it.
+  const std::optional<TiffTag> photometric = tiff_first_directory_tag(data, size, TIFFTAG_PHOTOMETRIC);
+  if (photometric && photometric->value == PHOTOMETRIC_PALETTE &&
       !TIFFGetField(tif, TIFFTAG_COLORMAP, &colormap[0], &colormap[1], &colormap[2]))
     fail(base::bytes_to_cp932(in.colormap.empty() ? "TIFF directory is missing required \"Colormap\" field"
                                                   : in.colormap));

@@ -188,15 +188,14 @@ void TImageForm::size_to_picture() {
   // same two steps every time.
   resize(width(), Image->height());
   resize(Image->width(), height());
-  if (MainForm->view.fit) {
-    keep_message_inside();
-  } else {
+  if (!MainForm->view.fit) {
     if (MessageLabel->y() >= height()) MessageLabel->move(MessageLabel->x(), height() - label_h);
     if (MessageLabel->x() >= width()) MessageLabel->move(width() - label_w, MessageLabel->y());
     return;
   }
   // A fitted picture is seen whole: the window stands inside the work area, as near to its
-  // stored place as it can. The stored place stays.
+  // stored place as it can. The stored place stays. (The message follows once it has its
+  // caption and font: keep_message_inside.)
   const QPoint anchor = fit_anchor();
   move(gui::place_inside(QRect(anchor, size()), gui::work_area_at(anchor)));
 }
@@ -221,9 +220,11 @@ void TImageForm::load_picture(const std::string& path) {
 }
 
 void TImageForm::refit() {
-  if (Image->FileName().empty()) return;
-  load_picture(Image->FileName());
-  size_to_picture();
+  if (!Image->FileName().empty()) {
+    load_picture(Image->FileName());
+    size_to_picture();
+  }
+  keep_message_inside();
 }
 
 void TImageForm::view_fit_click(bool on) {
@@ -231,7 +232,6 @@ void TImageForm::view_fit_click(bool on) {
   // Unfitted, the message starts again from its stored place, which fitting left alone.
   if (!on) MessageLabel->move(MainForm->FontOptionLabel.Left, MainForm->FontOptionLabel.Top);
   refit();
-  keep_message_inside();
 }
 
 void TImageForm::view_outline_click(bool on) {

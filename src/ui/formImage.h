@@ -51,7 +51,8 @@ class TImageForm : public QWidget {
   void view_formats_click(bool on);
   // With fitting on: the work area of the screen the window is on, else no bound.
   picture::Fit fit_bound() const;
-  // Loads the shown picture's file again for the current bound and sizes the window to it.
+  // Loads the shown picture's file again for the current bound and sizes the window to it; a
+  // fitted message stays on it.
   void refit();
 
   // Event handlers.

@@ -397,6 +397,11 @@ TEST_F(Settings, LiveBesideTheExecutableOrElseInTheUsersFolder) {
       ASSERT_EQ(chown(path.c_str(), owner, kSameGroup), 0);
       ASSERT_EQ(chmod(path.c_str(), mode), 0);
     };
+    // The settings folder as a link of owner's to target.
+    const auto link_folder = [&](const std::string& target, uid_t owner) {
+      ASSERT_EQ(symlink(target.c_str(), folder.c_str()), 0);
+      ASSERT_EQ(lchown(folder.c_str(), owner, kSameGroup), 0);
+    };
     if (c.folder != Folder::kMissing) {
       ASSERT_EQ(mkdir(at("home/config").c_str(), 0755), 0);
     }
@@ -408,8 +413,7 @@ TEST_F(Settings, LiveBesideTheExecutableOrElseInTheUsersFolder) {
         break;
       case Folder::kMyLink:
         make_folder(at("home/mine"), user, 0700, user, false);
-        ASSERT_EQ(symlink(at("home/mine").c_str(), folder.c_str()), 0);
-        ASSERT_EQ(lchown(folder.c_str(), user, kSameGroup), 0);
+        link_folder(at("home/mine"), user);
         break;
       case Folder::kTheirs:
         make_folder(folder, kStranger, 0755, kStranger, true);
@@ -422,8 +426,7 @@ TEST_F(Settings, LiveBesideTheExecutableOrElseInTheUsersFolder) {
         break;
       case Folder::kLinkToTheirs:
         make_folder(at("home/theirs"), kStranger, 0755, kStranger, true);
-        ASSERT_EQ(symlink(at("home/theirs").c_str(), folder.c_str()), 0);
-        ASSERT_EQ(lchown(folder.c_str(), kStranger, kSameGroup), 0);
+        link_folder(at("home/theirs"), kStranger);
         break;
     }
 

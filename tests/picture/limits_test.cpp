@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 #include <malloc.h>
 #include <sys/resource.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -11,6 +10,7 @@
 #include <limits>
 #include <memory>
 #include <new>
+#include <optional>
 #include <string>
 
 // clang-format off
@@ -228,8 +228,8 @@ bool limit_address_space() {
 // buffer allocated before the memory check fails instead of passing unseen.
 template <class Step>
 int outcome_in_child(const Step& step, const std::string& refusal) {
-  const pid_t pid = fork();
-  if (pid == 0) {
+  // As the test's own user: only the address space changes.
+  const std::optional<std::string> said = testing_support::in_child_as(geteuid(), [&] {
     int outcome = kNoLimit;
     if (limit_address_space()) {
       try {
@@ -241,11 +241,9 @@ int outcome_in_child(const Step& step, const std::string& refusal) {
         outcome = kOutOfAddressSpace;
       }
     }
-    _exit(outcome);
-  }
-  int status = 0;
-  if (pid < 0 || waitpid(pid, &status, 0) != pid || !WIFEXITED(status)) return kDied;
-  return WEXITSTATUS(status);
+    return std::string(1, static_cast<char>(outcome));
+  });
+  return said && said->size() == 1 ? static_cast<int>((*said)[0]) : static_cast<int>(kDied);
 }
 
 const std::string kFixtures = POMURIKA_FORMAT_FIXTURES;
