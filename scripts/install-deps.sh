@@ -6,7 +6,7 @@ packages=(
   build-essential cmake ninja-build pkg-config
   qt6-base-dev qt6-base-private-dev qt6-qpa-plugins libgl-dev libxcb1-dev libfontconfig-dev
   libjpeg62-turbo-dev libjpeg-turbo-progs
-  libspng-dev libgif-dev libwebp-dev libtiff-dev libheif-dev
+  libspng-dev libgif-dev libwebp-dev libtiff-dev libheif-dev libseccomp-dev
   webp giflib-tools libtiff-tools libheif-examples netpbm
   libgtest-dev googletest
   xvfb xdotool x11-utils x11-xserver-utils imagemagick

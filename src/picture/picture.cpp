@@ -35,50 +35,17 @@ const FormatEntry& format_for(std::string_view ext) {
   return *format;
 }
 
-// The decoder for a file's first bytes; raises the extension's report for none.
-const FormatEntry& format_of(const unsigned char* head, std::size_t size, std::string_view ext) {
-  const FormatEntry* format = sniff(head, size);
-  if (!format) unknown_format(ext);
-  return *format;
-}
-
 [[noreturn]] void cannot_open(const std::string& path) {
   throw base::Error(base::fill(base::sj("ﾌｧｲﾙ %s は開けません"), path));
 }
 
-class Fd {
- public:
-  explicit Fd(int fd) : fd_(fd) {}
-  Fd(Fd&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
-  ~Fd() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  Fd(const Fd&) = delete;
-  Fd& operator=(const Fd&) = delete;
-  int get() const { return fd_; }
-
- private:
-  int fd_;
-};
-
-// Only regular files count: a folder or a pipe with a picture's name cannot be opened (and a pipe
-// must not hang the open, hence O_NONBLOCK). Gives the file's size.
-Fd open_picture_file(const std::string& path, std::uint64_t& size) {
-  std::optional<std::string> name = base::cp932_to_bytes(path);
-  if (!name || name->find('\0') != std::string::npos) cannot_open(path);
-  Fd fd(::open(name->c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
-  struct stat st;
-  if (fd.get() < 0 || ::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode)) cannot_open(path);
-  size = static_cast<std::uint64_t>(st.st_size);
-  return fd;
-}
-
-Bytes read_whole_file(const Fd& fd, std::uint64_t file_size) {
+Bytes read_whole_file(int fd, std::uint64_t file_size) {
   Bytes bytes;
   const std::size_t size = static_cast<std::size_t>(file_size);
   bytes.data = make_block<unsigned char>(std::max<std::size_t>(size, 1));
   while (bytes.size < size) {
-    ssize_t n = ::read(fd.get(), bytes.data.get() + bytes.size, std::min<std::size_t>(size - bytes.size, 1 << 30));
+    ssize_t n = ::pread(fd, bytes.data.get() + bytes.size, std::min<std::size_t>(size - bytes.size, 1 << 30),
+                      static_cast<off_t>(bytes.size));
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) throw base::Error(base::sj("ｽﾄﾘｰﾑからの読み込みｴﾗｰ"));
     if (n == 0) break;  // the file shrank meanwhile: what was read is the file
@@ -89,30 +56,69 @@ Bytes read_whole_file(const Fd& fd, std::uint64_t file_size) {
 
 }  // namespace
 
+PictureFile::PictureFile(const std::string& path_cp932) {
+  // Only regular files count: a folder or a pipe with a picture's name cannot be opened (and a
+  // pipe must not hang the open, hence O_NONBLOCK).
+  std::optional<std::string> name = base::cp932_to_bytes(path_cp932);
+  if (!name || name->find('\0') != std::string::npos) cannot_open(path_cp932);
+  fd_ = ::open(name->c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+  struct stat st;
+  if (fd_ < 0 || ::fstat(fd_, &st) != 0 || !S_ISREG(st.st_mode)) {
+    if (fd_ >= 0) ::close(fd_);
+    cannot_open(path_cp932);
+  }
+  size_ = static_cast<std::uint64_t>(st.st_size);
+}
+
+PictureFile::~PictureFile() {
+  if (fd_ >= 0) ::close(fd_);
+}
+
+PictureFile::PictureFile(PictureFile&& other) noexcept
+    : fd_(std::exchange(other.fd_, -1)), size_(other.size_) {}
+
+const FormatEntry& choose_format(const std::string& path_cp932, const PictureFile* file, bool any_format) {
+  const std::string_view ext = extension(path_cp932);
+  if (!any_format) return format_for(ext);
+  unsigned char head[kSignatureBytes];
+  ssize_t n = -1;
+  if (file) {
+    do {
+      n = ::pread(file->fd(), head, sizeof head, 0);
+    } while (n < 0 && errno == EINTR);
+  }
+  const FormatEntry* format = n > 0 ? sniff(head, static_cast<std::size_t>(n)) : nullptr;
+  if (!format) throw base::Error(base::fill(base::sj("ﾌｧｲﾙ %s の内容は処理できる画像形式ではありません"), path_cp932));
+  return *format;
+}
+
 Picture::~Picture() = default;
 
 std::unique_ptr<Picture> Picture::Load(const std::string& path_cp932, std::uint64_t max_pixels, Fit fit,
                                        bool any_format) {
-  const std::string_view ext = extension(path_cp932);
-  const FormatEntry* format = any_format ? nullptr : &format_for(ext);  // before the file is opened
-  std::uint64_t size = 0;
-  const Fd fd = open_picture_file(path_cp932, size);
-  FileSource file(fd.get(), size);
-  if (!format) {
-    const std::size_t head = static_cast<std::size_t>(std::min<std::uint64_t>(size, kSignatureBytes));
-    const unsigned char* first = file.fetch(0, head);
-    format = &format_of(first, first ? head : 0, ext);
+  const FormatEntry* format = any_format ? nullptr : &choose_format(path_cp932, nullptr, false);  // before opening
+  const PictureFile file(path_cp932);
+  if (!format) format = &choose_format(path_cp932, &file, true);
+  return Open(file, *format, max_pixels, fit);
+}
+
+std::unique_ptr<Picture> Picture::Open(const PictureFile& file, const FormatEntry& format, std::uint64_t max_pixels,
+                                       Fit fit) {
+  if (format.decode_windows) {
+    FileSource source(file.fd(), file.size());
+    return FromPixels(format.decode_windows(source, max_pixels, fit));
   }
-  if (format->decode_windows) return FromPixels(format->decode_windows(file, max_pixels, fit));
-  Bytes bytes = read_whole_file(fd, size);
-  if (format->decode_whole) return FromPixels(format->decode_whole(bytes.data.get(), bytes.size, max_pixels, fit));
+  Bytes bytes = read_whole_file(file.fd(), file.size());
+  if (format.decode_whole) return FromPixels(format.decode_whole(bytes.data.get(), bytes.size, max_pixels, fit));
   return FromJpeg(std::move(bytes), max_pixels, fit);
 }
 
 std::unique_ptr<Picture> Picture::FromBytes(std::string_view bytes, std::string_view ext, std::uint64_t max_pixels,
                                             Fit fit, bool any_format) {
   const auto* data = reinterpret_cast<const unsigned char*>(bytes.data());
-  const FormatEntry& format = any_format ? format_of(data, bytes.size(), ext) : format_for(ext);
+  const FormatEntry* sniffed = any_format ? sniff(data, std::min(bytes.size(), kSignatureBytes)) : nullptr;
+  if (any_format && !sniffed) unknown_format(ext);
+  const FormatEntry& format = any_format ? *sniffed : format_for(ext);
   if (format.decode_windows) {
     MemorySource file(bytes);
     return FromPixels(format.decode_windows(file, max_pixels, fit));

@@ -19,6 +19,32 @@
 
 namespace picture {
 
+struct FormatEntry;
+
+// A picture file opened for reading: only a regular file counts, and a name that cannot be
+// opened raises "ﾌｧｲﾙ %s は開けません".
+class PictureFile {
+ public:
+  explicit PictureFile(const std::string& path_cp932);
+  ~PictureFile();
+  PictureFile(PictureFile&& other) noexcept;
+  PictureFile(const PictureFile&) = delete;
+  PictureFile& operator=(const PictureFile&) = delete;
+  PictureFile& operator=(PictureFile&&) = delete;
+  int fd() const { return fd_; }
+  std::uint64_t size() const { return size_; }
+
+ private:
+  int fd_ = -1;
+  std::uint64_t size_ = 0;
+};
+
+// The decoder of a file as Picture::Load chooses it. Without any_format, by the extension of the
+// path's own name, before the file is opened (file may be null); raises the extension's report.
+// With it, by the file's first bytes (at most kSignatureBytes of formats.h are read); a content
+// no decoder knows raises "ﾌｧｲﾙ %s の内容は処理できる画像形式ではありません".
+const FormatEntry& choose_format(const std::string& path_cp932, const PictureFile* file, bool any_format);
+
 // A picture file's bytes.
 struct Bytes {
   Block<unsigned char> data;
@@ -40,6 +66,10 @@ class Picture {
   // JPEG and BMP are read whole and decoded here.
   static std::unique_ptr<Picture> Load(const std::string& path_cp932, std::uint64_t max_pixels = kMaxPixels,
                                        Fit fit = {}, bool any_format = false);
+
+  // Decodes an open file with the decoder chosen for it, as Load does after its choice.
+  static std::unique_ptr<Picture> Open(const PictureFile& file, const FormatEntry& format,
+                                       std::uint64_t max_pixels = kMaxPixels, Fit fit = {});
 
   // The same from bytes in memory; ext is the extension without its dot.
   static std::unique_ptr<Picture> FromBytes(std::string_view bytes, std::string_view ext,
