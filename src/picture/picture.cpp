@@ -70,6 +70,14 @@ PictureFile::PictureFile(const std::string& path_cp932) {
   size_ = static_cast<std::uint64_t>(st.st_size);
 }
 
+PictureFile PictureFile::adopt(int fd) {
+  PictureFile file;
+  file.fd_ = fd;
+  struct stat st;
+  if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) file.size_ = static_cast<std::uint64_t>(st.st_size);
+  return file;
+}
+
 PictureFile::~PictureFile() {
   if (fd_ >= 0) ::close(fd_);
 }

@@ -26,6 +26,8 @@ struct FormatEntry;
 class PictureFile {
  public:
   explicit PictureFile(const std::string& path_cp932);
+  // Takes over a descriptor opened elsewhere (a decoder process is handed its file).
+  static PictureFile adopt(int fd);
   ~PictureFile();
   PictureFile(PictureFile&& other) noexcept;
   PictureFile(const PictureFile&) = delete;
@@ -35,6 +37,7 @@ class PictureFile {
   std::uint64_t size() const { return size_; }
 
  private:
+  PictureFile() = default;
   int fd_ = -1;
   std::uint64_t size_ = 0;
 };
