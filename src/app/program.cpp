@@ -12,6 +12,7 @@
 #include "base/cp932.h"
 #include "core/unitCommon.h"
 #include "core/warnings.h"
+#include "decode/launcher.h"
 #include "gui/activation.h"
 #include "gui/application.h"
 #include "gui/busy.h"
@@ -105,6 +106,8 @@ int run_program(int argc, char** argv) {
   }
   // Ended before anything was read: nothing to save.
   if (gui::SessionEnd::signalled()) return 0;
+  // Before the first thread: the launcher of the decoder processes is forked from here.
+  decode::Launcher::start();
   gui::FontConfigPreload fonts;
   gui::Application app(argc, argv);
   const std::string title = base::sj("ポムリカ for Windows");

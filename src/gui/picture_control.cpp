@@ -6,10 +6,12 @@
 #include <QPainter>
 #include <QPointer>
 #include <QScreen>
+#include <QSocketNotifier>
+#include <QTimer>
 
 #include "base/error.h"
 #include "gui/application.h"
-#include "gui/busy.h"
+#include "picture/formats.h"
 #include "picture/picture.h"
 
 namespace gui {
@@ -24,98 +26,162 @@ QRect visible_part(const QWidget* w, const QRect& r) {
 namespace {
 
 // The decoded pixels as Qt sees them, without a copy.
-QImage as_image(const picture::Pixels& px) {
-  return QImage(reinterpret_cast<const uchar*>(px.data.get()), px.width, px.height,
-                static_cast<qsizetype>(px.width) * 4, QImage::Format_RGB32);
+QImage as_image(const decode::SharedPixels& px) {
+  return QImage(reinterpret_cast<const uchar*>(px.data()), px.width(), px.height(),
+                static_cast<qsizetype>(px.width()) * 4, QImage::Format_RGB32);
 }
 
 }  // namespace
 
-PictureControl::PictureControl(QWidget* parent) : QWidget(parent) { setAttribute(Qt::WA_OpaquePaintEvent, false); }
+PictureControl::PictureControl(QWidget* parent) : QWidget(parent) {
+  setAttribute(Qt::WA_OpaquePaintEvent, false);
+  deadline_ = new QTimer(this);
+  deadline_->setSingleShot(true);
+  // A decoder that neither finishes nor uses up its CPU time (it waits on itself) is given up.
+  connect(deadline_, &QTimer::timeout, this, [this] {
+    if (!job_) return;
+    std::vector<decode::Job::Event> given_up;
+    given_up.push_back(job_->give_up());
+    guarded([this, &given_up] { take_reports(std::move(given_up)); });
+  });
+}
 
 PictureControl::~PictureControl() = default;
 
 void PictureControl::LoadFromFile(const std::string& path_cp932, const picture::Fit& fit, bool any_format) {
-  auto loaded = picture::Picture::Load(path_cp932, picture::kMaxPixels, fit, any_format);
-  if (loaded->Decoded()) {
-    previous_ = QImage();
-  } else if (picture_ && picture_->Decoded()) {
-    // Only what shows of the old picture waits with the new one.
-    const QRect seen = visible_part(this, rect());
-    if (!seen.isEmpty()) previous_ = as_image(picture_->Decode({})).copy(seen);
-  }
-  picture_ = std::move(loaded);
-  file_name_ = path_cp932;
-  decode_posted_ = false;
-  if (picture_->Width() > 0 && picture_->Height() > 0) resize(picture_->Width(), picture_->Height());
-  update();
+  // The name's decoder before the file is opened; with any_format, the content's.
+  const picture::FormatEntry* format = any_format ? nullptr : &picture::choose_format(path_cp932, nullptr, false);
+  const picture::PictureFile file(path_cp932);
+  if (!format) format = &picture::choose_format(path_cp932, &file, true);
+  end_job();
+  waiting_.clear();
+  job_ = std::make_unique<decode::Job>(file, *format, picture::kMaxPixels, fit);
+  job_file_ = path_cp932;
+  reports_ = std::make_unique<QSocketNotifier>(job_->channel(), QSocketNotifier::Read);
+  connect(reports_.get(), &QSocketNotifier::activated, this, [this] {
+    if (job_) guarded([this] { take_reports(job_->read()); });
+  });
+  deadline_->start(static_cast<int>(std::min<std::uint64_t>(job_->wall_ms(), INT32_MAX)));
 }
 
-bool PictureControl::decoded() const { return picture_ && picture_->Decoded(); }
+void PictureControl::end_job() {
+  if (!job_) return;
+  deadline_->stop();
+  // Often inside its own signal: deleted once that is over, and quiet before its descriptor closes.
+  reports_->setEnabled(false);
+  reports_.release()->deleteLater();
+  job_.reset();  // ends the process
+  job_loaded_ = false;
+  if (std::exchange(job_started_, false) && OnProgress) OnProgress(picture::Stage::Ending, 0);
+}
 
-bool PictureControl::covered() const { return decoded() || !previous_.isNull(); }
-
-void PictureControl::decode_if_needed() {
-  if (!picture_ || picture_->Decoded() || picture_->Failed() || decoding_) return;
-  BusyScope busy;
-  decoding_ = true;
+void PictureControl::take_reports(std::vector<decode::Job::Event> events) {
+  // A handler may run the event loop (the progress window paints itself at once), where more
+  // reports can come: they wait behind these, taken in their order by the first call.
+  for (decode::Job::Event& e : events) waiting_.push_back(std::move(e));
+  if (taking_) return;
+  taking_ = true;
   struct Done {
     bool& flag;
     ~Done() { flag = false; }
-  } done{decoding_};
-  // The end of the session cannot reach the event loop while the decoding holds the
-  // thread: it is looked for before and at every step of the decoding (the decoder reads
-  // the clock at each one), and the decoding is abandoned, the picture left undecoded,
-  // so that the program can save and end at once.
-  if (Application::end_of_session_pending()) return;
-  struct Abandoned {};
-  auto clock = [this]() -> std::uint64_t {
-    if (Application::end_of_session_pending()) throw Abandoned{};
-    return DecodeClock ? DecodeClock() : picture::steady_ms();
+  } const done{taking_};
+  // Every report is taken before any handler runs its course: a handler that fails (its report
+  // opens a box) leaves none behind. The first failure is raised once all have run.
+  std::exception_ptr first;
+  auto call = [&first](const auto& f) {
+    try {
+      f();
+    } catch (...) {
+      if (!first) first = std::current_exception();
+    }
   };
-  try {
-    picture_->Decode(
-        [this](picture::Stage stage, std::uint8_t percent) {
-          if (OnProgress) OnProgress(stage, percent);
-        },
-        clock);
-  } catch (const Abandoned&) {
-    return;
-  } catch (const base::Error&) {
-    if (OnDecodeFailure) OnDecodeFailure(file_name_);
-    throw;
+  const decode::Job* const job = job_.get();
+  while (!waiting_.empty()) {
+    decode::Job::Event e = std::move(waiting_.front());
+    waiting_.pop_front();
+    // A handler that started another load leaves this decoder's later reports unread.
+    if (job_.get() != job) {
+      waiting_.clear();
+      break;
+    }
+    switch (e.kind) {
+      case decode::Kind::Started:
+        job_started_ = true;
+        call([this] {
+          if (OnProgress) OnProgress(picture::Stage::Starting, 0);
+        });
+        break;
+      case decode::Kind::Header: {
+        // Only what shows of the old picture waits with the new one.
+        if (pixels_) {
+          const QRect seen = visible_part(this, rect());
+          if (!seen.isEmpty()) previous_ = as_image(pixels_).copy(seen);
+        }
+        pixels_ = {};
+        file_name_ = job_file_;
+        job_loaded_ = true;
+        if (e.width > 0 && e.height > 0) resize(e.width, e.height);
+        update();
+        call([this] {
+          if (OnLoaded) OnLoaded(nullptr);
+        });
+        break;
+      }
+      case decode::Kind::Progress:
+        call([this, p = e.percent] {
+          if (OnProgress) OnProgress(picture::Stage::Running, p);
+        });
+        break;
+      case decode::Kind::Done:
+        pixels_ = std::move(e.pixels);
+        previous_ = QImage();
+        job_started_ = false;
+        end_job();
+        update();
+        call([this] {
+          if (OnProgress) OnProgress(picture::Stage::Ending, 100);
+        });
+        break;
+      case decode::Kind::Failed: {
+        const bool loaded = job_loaded_;
+        const base::Error failure(e.failure);
+        end_job();
+        if (!loaded) {
+          call([this, &failure] {
+            if (!OnLoaded) throw failure;
+            OnLoaded(std::make_exception_ptr(failure));
+          });
+        } else {
+          call([this, &failure] {
+            if (OnDecodeFailure) OnDecodeFailure(file_name_);
+            throw failure;
+          });
+        }
+        break;
+      }
+    }
   }
-  previous_ = QImage();
-  update();
+  if (first) std::rethrow_exception(first);
 }
 
 void PictureControl::paintEvent(QPaintEvent* e) {
-  if (!picture_) return;
   const QRect area = visible_part(this, e->rect());
-  if (!picture_->Decoded()) {
-    // Decoding takes the thread for a while: not inside a paint event.
-    if (!picture_->Failed() && !decode_posted_) {
-      decode_posted_ = true;
-      post([self = QPointer<PictureControl>(this)] {
-        if (self) self->decode_if_needed();
-      });
-    }
-    if (!previous_.isNull() && !area.isEmpty()) {
-      // The previous picture, scaled to cover what shows of this one, its middle kept.
-      const QRect seen = visible_part(this, rect());
-      QSize cover = previous_.size().scaled(seen.size(), Qt::KeepAspectRatioByExpanding);
-      QRect target(QPoint(), cover);
-      target.moveCenter(seen.center());
-      QPainter painter(this);
-      painter.setClipRect(area);
-      painter.setRenderHint(QPainter::SmoothPixmapTransform);
-      painter.drawImage(target, previous_);
-    }
+  if (area.isEmpty()) return;
+  if (!pixels_) {
+    if (previous_.isNull()) return;
+    // The previous picture, scaled to cover what shows of this one, its middle kept.
+    const QRect seen = visible_part(this, rect());
+    QSize cover = previous_.size().scaled(seen.size(), Qt::KeepAspectRatioByExpanding);
+    QRect target(QPoint(), cover);
+    target.moveCenter(seen.center());
+    QPainter painter(this);
+    painter.setClipRect(area);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    painter.drawImage(target, previous_);
     return;
   }
-  if (area.isEmpty()) return;
   QPainter painter(this);
-  painter.drawImage(area.topLeft(), as_image(picture_->Decode({})), area);
+  painter.drawImage(area.topLeft(), as_image(pixels_), area);
 }
 
 void PictureControl::mousePressEvent(QMouseEvent* e) { Mouse.press(e); }

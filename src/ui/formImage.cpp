@@ -13,8 +13,11 @@
 #include <QMoveEvent>
 #include <QPainter>
 #include <QUrl>
+#include <QCoreApplication>
 #include <algorithm>
 #include <exception>
+#include <memory>
+#include <utility>
 
 #include "base/cp932.h"
 #include "core/countdown.h"
@@ -66,6 +69,7 @@ TImageForm::TImageForm(TMainForm*) : QWidget(nullptr, Qt::Window | Qt::Frameless
   };
   Image->OnProgress = [this](picture::Stage stage, std::uint8_t percent) { ImageProgress(stage, percent); };
   Image->OnDecodeFailure = [](const std::string& path) { RememberBrokenPicture(path); };
+  Image->OnLoaded = [this](std::exception_ptr failure) { picture_loaded(std::move(failure)); };
 
   MessageLabel = new gui::Label(this);
   MessageLabel->setObjectName(QStringLiteral("MessageLabel"));
@@ -137,19 +141,48 @@ std::int32_t TImageForm::ChangeIntervalMs(std::int32_t seconds) {
   return std::min(seconds, 2147483) * 1000;
 }
 
-void TImageForm::ApplyImage() {
+void TImageForm::ApplyImage(ApplyDone done) {
   TMainForm& f = *MainForm;
   ChooseRandomImage();
-  if (!f.ImageFileName.empty()) {
-    try {
-      load_picture(f.ImageFileName);
-    } catch (...) {
-      RememberBrokenPicture(f.ImageFileName);
-      throw;
-    }
-    size_to_picture();
+  if (f.ImageFileName.empty()) {
+    apply_settings();
+    if (done) done(nullptr);
+    return;
   }
-  apply_settings();
+  const std::string path = f.ImageFileName;
+  load_picture(path, [this, path, done = std::move(done)](std::exception_ptr failure) {
+    if (failure) {
+      RememberBrokenPicture(path);
+    } else {
+      try {
+        size_to_picture();
+        apply_settings();
+      } catch (...) {
+        failure = std::current_exception();
+      }
+    }
+    if (done)
+      done(failure);
+    else if (failure)
+      std::rethrow_exception(failure);
+  });
+}
+
+void TImageForm::apply_and_wait() {
+  struct Outcome {
+    bool over = false;
+    std::exception_ptr failure;
+  };
+  const auto outcome = std::make_shared<Outcome>();
+  ApplyImage([outcome](std::exception_ptr failure) {
+    outcome->over = true;
+    outcome->failure = std::move(failure);
+  });
+  // The header comes within moments; the window goes on painting and ticking meanwhile.
+  while (!outcome->over && loading_ && !gui::Application::end_of_session_pending() &&
+         !gui::Application::session_is_ending())
+    QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+  if (outcome->failure) std::rethrow_exception(outcome->failure);
 }
 
 void TImageForm::apply_settings() {
@@ -213,18 +246,47 @@ picture::Fit TImageForm::fit_bound() const {
   return {area.width(), area.height()};
 }
 
-void TImageForm::load_picture(const std::string& path) {
+void TImageForm::load_picture(const std::string& path, ApplyDone done) {
   const picture::Fit bound = fit_bound();
-  Image->LoadFromFile(path, bound, MainForm->view.formats);
-  fitted_to_ = bound;
+  try {
+    Image->LoadFromFile(path, bound, MainForm->view.formats);
+  } catch (...) {
+    RememberBrokenPicture(path);
+    throw;
+  }
+  loading_ = true;
+  loading_path_ = path;
+  loading_bound_ = bound;
+  picture_done_ = std::move(done);
+}
+
+void TImageForm::picture_loaded(std::exception_ptr failure) {
+  loading_ = false;
+  const ApplyDone done = std::exchange(picture_done_, {});
+  if (!failure) fitted_to_ = loading_bound_;
+  if (done)
+    done(failure);
+  else if (failure)
+    std::rethrow_exception(failure);
 }
 
 void TImageForm::refit() {
-  if (!Image->FileName().empty()) {
-    load_picture(Image->FileName());
-    size_to_picture();
+  if (loading_) {
+    // The picture on its way is loaded again for the new bound; its apply goes on as it was.
+    const picture::Fit bound = fit_bound();
+    Image->LoadFromFile(loading_path_, bound, MainForm->view.formats);
+    loading_bound_ = bound;
+    return;
   }
-  keep_message_inside();
+  if (Image->FileName().empty()) {
+    keep_message_inside();
+    return;
+  }
+  load_picture(Image->FileName(), [this](std::exception_ptr failure) {
+    if (failure) std::rethrow_exception(failure);
+    size_to_picture();
+    keep_message_inside();
+  });
 }
 
 void TImageForm::view_fit_click(bool on) {
@@ -308,21 +370,25 @@ void TImageForm::TimerTimer() {
     }
   }
   setAcceptDrops(true);
-  try {
-    ApplyImage();
-  } catch (...) {
-    // A slideshow whose first picture fails still shows the message and changes pictures:
-    // the timers the settings ask for start all the same, and the failure is reported.
-    const std::exception_ptr failure = std::current_exception();
-    try {
-      apply_settings();
-    } catch (...) {
-      // A message that is no valid format is reported by its own timer's next tick.
+  // A slideshow whose first picture fails still shows the message and changes pictures: the
+  // timers the settings ask for start all the same, and the failure is reported.
+  auto finish = [this](std::exception_ptr failure) {
+    if (failure) {
+      try {
+        apply_settings();
+      } catch (...) {
+        // A message that is no valid format is reported by its own timer's next tick.
+      }
+      std::rethrow_exception(failure);
     }
-    std::rethrow_exception(failure);
+    // The window has the picture's size only now: what shows of it may have shrunk.
+    KeepWithinReach();
+  };
+  try {
+    ApplyImage(finish);
+  } catch (...) {
+    finish(std::current_exception());
   }
-  // The window has the picture's size only now: what shows of it may have shrunk.
-  KeepWithinReach();
 }
 
 void TImageForm::ApplyLTimerTimer() {
@@ -351,9 +417,11 @@ void TImageForm::menuOptionClick() {
 }
 
 void TImageForm::menuImageChangeClick() {
-  ApplyImage();
-  // The next automatic change comes one full interval after this command.
-  ApplyITimer->restart();
+  ApplyImage([this](std::exception_ptr failure) {
+    if (failure) std::rethrow_exception(failure);
+    // The next automatic change comes one full interval after this command.
+    ApplyITimer->restart();
+  });
 }
 
 void TImageForm::menuExitClick() {

@@ -4,6 +4,8 @@
 
 #include <QWidget>
 #include <cstdint>
+#include <exception>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -33,9 +35,20 @@ class TImageForm : public QWidget {
   // Brings the window to the front (a second start or a drop asked for it).
   void BringToFront();
 
+  // What runs once an apply is over: with nullptr, or with the failure that ended it.
+  using ApplyDone = std::function<void(std::exception_ptr failure)>;
   // The apply cycle: choose and load the picture, size the window, keep the message
   // on it, set up the timers and the change command, refresh the message and its font.
-  void ApplyImage();
+  // The picture decodes in a process of its own: a failure to choose or open it raises here,
+  // and the steps after the load run once the decoder has read the picture's header. done runs
+  // after them; without it, a failure that comes later is raised to the event loop. A new load
+  // gives up an apply still waiting for its picture, whose done then never runs.
+  void ApplyImage(ApplyDone done = {});
+  // The apply cycle for the options dialog, which stays open after a failure: returns once it
+  // is over (or given up, or the session ends), raising its failure.
+  void apply_and_wait();
+  // True while a picture's header is awaited.
+  bool loading_picture() const { return loading_; }
   // The message for this moment as the label's caption.
   void ApplyLabel();
   void RestorePositions();
@@ -123,9 +136,16 @@ class TImageForm : public QWidget {
   void keep_message_inside();
   // Where a fitted window is placed from, and whose screen's work area bounds it.
   QPoint fit_anchor() const;
-  // Loads the picture into Image, shrunk to the bound of the moment when fitting is on.
-  void load_picture(const std::string& path);
+  // Starts loading the picture into Image, shrunk to the bound of the moment when fitting is
+  // on; done runs when the load is over.
+  void load_picture(const std::string& path, ApplyDone done);
+  // The load started by load_picture is over.
+  void picture_loaded(std::exception_ptr failure);
 
+  bool loading_ = false;            // a load waits for its picture's header
+  std::string loading_path_;        // its file
+  picture::Fit loading_bound_;      // and its bound
+  ApplyDone picture_done_;          // what runs when it is over
   bool watching_screens_ = false;
   bool change_held_ = false;  // an automatic change came while a box was open
   gui::DesktopLayer* desktop_ = nullptr;

@@ -286,7 +286,7 @@ void TToolForm::FormClose(int modal_result) {
   // Controls that never held the settings hold nothing of the user's to store.
   if (modal_result != gui::mrOk || !loaded_) return;
   StoreOptions();
-  if (ImageForm) ImageForm->ApplyImage();
+  if (ImageForm) ImageForm->apply_and_wait();
 }
 
 void TakeFontChoice(TFont& font, const gui::FontChoice& chosen) {

@@ -5,10 +5,15 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QMessageBox>
+#include <QTest>
+#include <QTimer>
 #include <memory>
 #include <string>
 
 #include "base/cp932.h"
+#include "gui/text.h"
 #include "settings/formMain.h"
 #include "support/holder.h"
 #include "support/pictures.h"
@@ -33,6 +38,22 @@ class PictureWindowTest : public ::testing::Test {
   void TearDown() override {
     form.reset();
     ImageForm = nullptr;
+  }
+
+  // Waits until no picture is on its way; the failure report that its end showed, if any, is
+  // closed and its text (CP932) returned.
+  std::string settle() {
+    std::string report;
+    QTimer closer;
+    QObject::connect(&closer, &QTimer::timeout, [&report] {
+      if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+        report = gui::sjstr(box->text());
+        box->done(QMessageBox::Ok);
+      }
+    });
+    closer.start(5);
+    EXPECT_TRUE(QTest::qWaitFor([this] { return !form->loading_picture(); }, 20000));
+    return report;
   }
 
   // A grey BMP or a gradient JPEG of w x h in the test's folder; its path.

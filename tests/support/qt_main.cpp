@@ -4,10 +4,13 @@
 #include <cstdlib>
 
 #include "base/cp932.h"
+#include "decode/launcher.h"
 #include "gui/application.h"
 #include "support/test_support.h"
 
 int main(int argc, char** argv) {
+  // Pictures decode in processes the launcher forks: it starts while there is one thread.
+  decode::Launcher::start();
   qputenv("QT_QPA_PLATFORM", QByteArrayLiteral("offscreen"));
   // What Qt keeps of the choosers the tests open goes to a folder of the run's own, not
   // to the user's settings.

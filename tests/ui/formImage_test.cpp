@@ -85,7 +85,7 @@ TEST_F(PictureWindow, ApplySizesTheWindowAndSetsTimersMenuAndMessage) {
   holder.RealtimeWatch = true;
   holder.AutoChange = true;
   holder.AutoChangeInterval = 60;
-  form->ApplyImage();
+  form->apply_and_wait();
   EXPECT_EQ(form->size(), QSize(320, 240));
   EXPECT_EQ(form->Image->size(), QSize(320, 240));
   EXPECT_FALSE(form->menuImageChange->isEnabled());  // RandomImage clear
@@ -108,7 +108,7 @@ TEST_F(PictureWindow, LabelIsClampedWithItsSizeFromBeforeTheApply) {
   for (const auto& c : cases) {
     form->MessageLabel->move(c.at);
     form->MessageLabel->resize(60, 12);
-    form->ApplyImage();
+    form->apply_and_wait();
     EXPECT_EQ(form->MessageLabel->pos(), c.expected) << c.at.x() << "," << c.at.y();
   }
 }
@@ -120,7 +120,7 @@ TEST_F(PictureWindow, AFailedLoadKeepsEverything) {
   testing_support::write_file(dir.file("z.bmp"), bad);
   testing_support::write_file(dir.file("cut.bmp"), fixtures::grey_bmp(20, 20).substr(0, 100));
   holder.RandomImage = false;
-  form->ApplyImage();
+  form->apply_and_wait();
   const QSize size = form->size();
   const std::string caption = form->MessageLabel->Caption();
 
@@ -138,7 +138,7 @@ TEST_F(PictureWindow, AFailedLoadKeepsEverything) {
   holder.MemorialDate.SetDate(36200);
   for (const auto& c : cases) {
     holder.ImageFileName = c.file;
-    EXPECT_ERROR(form->ApplyImage(), c.message) << c.file;
+    EXPECT_ERROR(form->apply_and_wait(), c.message) << c.file;
     EXPECT_EQ(form->size(), size);
     EXPECT_EQ(form->MessageLabel->Caption(), caption);
     EXPECT_FALSE(form->menuImageChange->isEnabled());
@@ -149,7 +149,7 @@ TEST_F(PictureWindow, AFailedLoadKeepsEverything) {
 
 TEST_F(PictureWindow, EmptyFolderWarnsAndKeepsTheDesignSize) {
   holder.RandomImage = true;
-  form->ApplyImage();
+  form->apply_and_wait();
   ASSERT_EQ(warnings.messages.size(), 1u);
   EXPECT_EQ(warnings.messages[0], sj("読み込む画像がありません。"));
   EXPECT_EQ(form->size(), QSize(121, 122));
@@ -168,10 +168,11 @@ TEST_F(PictureWindow, ChangeCommandRestartsTheIntervalCount) {
   picture("only.bmp", 50, 40);
   holder.AutoChange = true;
   holder.AutoChangeInterval = 1;
-  form->ApplyImage();
+  form->apply_and_wait();
   EXPECT_EQ(holder.ImageFileName, dir.file("only.bmp"));
   QTest::qWait(600);
   form->menuImageChangeClick();
+  settle();
   QElapsedTimer since_command;
   since_command.start();
   qint64 first_tick = -1;
@@ -246,6 +247,7 @@ TEST_F(PictureWindow, APlaceOffTheScreensIsBroughtBackAndSaved) {
     holder.Left = c.stored.x();
     holder.Top = c.stored.y();
     form->TimerTimer();
+    settle();
     EXPECT_EQ(form->pos(), c.shown) << c.stored.x() << "," << c.stored.y();
     EXPECT_EQ(QPoint(holder.Left, holder.Top), c.shown);
   }
@@ -261,6 +263,7 @@ TEST_F(PictureWindow, APlaceOffTheScreensIsBroughtBackAndSaved) {
   holder.Left = 100;
   holder.Top = -70;
   form->TimerTimer();
+  settle();
   EXPECT_EQ(form->pos(), QPoint(100, 0));
   EXPECT_EQ(QPoint(holder.Left, holder.Top), QPoint(100, 0));
 }
@@ -277,6 +280,7 @@ TEST_F(PictureWindow, DroppedFiles) {
   QDropEvent drop(QPointF(5, 5), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
   QApplication::sendEvent(form.get(), &drop);
   EXPECT_TRUE(QTest::qWaitFor([&] { return holder.ImageFileName == accepted; }, 10000));
+  settle();
   EXPECT_FALSE(holder.RandomImage);
   EXPECT_EQ(form->size(), QSize(64, 32));
   EXPECT_FALSE(form->menuImageChange->isEnabled());
@@ -300,12 +304,12 @@ TEST_F(PictureWindow, DroppedFiles) {
 }
 
 TEST_F(PictureWindow, AFormatErrorKeepsTheMessageAndSkipsTheFont) {
-  form->ApplyImage();
+  form->apply_and_wait();
   const std::string before = form->MessageLabel->Caption();
   const QFont font = form->MessageLabel->font();
   holder.LabelText = sj("残り%日");
   holder.FontOptionLabel.Font.Size = 30;
-  EXPECT_ERROR(form->ApplyImage(), sj("書式文字列 '%' は正しくないか引数の型と一致しません"));
+  EXPECT_ERROR(form->apply_and_wait(), sj("書式文字列 '%' は正しくないか引数の型と一致しません"));
   EXPECT_EQ(form->MessageLabel->Caption(), before);
   EXPECT_EQ(form->MessageLabel->font(), font);
   holder.PastMessageText = sj("%s");  // not the branch in use: no error
@@ -315,10 +319,9 @@ TEST_F(PictureWindow, AFormatErrorKeepsTheMessageAndSkipsTheFont) {
   EXPECT_EQ(form->MessageLabel->font(), font);  // a tick changes only the caption
 }
 
-TEST_F(PictureWindow, JpegDecodesAtItsFirstDrawWithTheProgressWindow) {
-  const std::string jpeg = jpeg_picture("p.jpg", 240, 160);
-  holder.ImageFileName = jpeg;
-
+// Every picture decodes in a process of its own with the progress window: the header gives the
+// window its size, the pixels follow.
+TEST_F(PictureWindow, EveryPictureDecodesWithTheProgressWindow) {
   std::vector<picture::Stage> stages;
   QSize progress_size;
   QString progress_caption;
@@ -331,21 +334,18 @@ TEST_F(PictureWindow, JpegDecodesAtItsFirstDrawWithTheProgressWindow) {
       progress_caption = ProgressForm->windowTitle();
     }
   };
-  form->ApplyImage();
-  EXPECT_EQ(form->size(), QSize(240, 160));  // the header alone gives the size
-  EXPECT_FALSE(form->Image->decoded());
-  form->show();
-  EXPECT_TRUE(QTest::qWaitFor([&] { return form->Image->decoded(); }, 10000));
-  EXPECT_EQ(stages, (std::vector<picture::Stage>{picture::Stage::Starting, picture::Stage::Ending}));
-  EXPECT_EQ(progress_size, QSize(394, 43));
-  EXPECT_EQ(progress_caption, QString::fromUtf8("読み込み中..."));
-  EXPECT_EQ(ProgressForm, nullptr);
-
-  stages.clear();
-  holder.ImageFileName = picture("b.bmp", 30, 20);
-  form->ApplyImage();
-  QTest::qWait(50);
-  EXPECT_TRUE(stages.empty());  // a bitmap reports no progress
+  for (const std::string& file : {jpeg_picture("p.jpg", 240, 160), picture("b.bmp", 240, 160)}) {
+    stages.clear();
+    holder.ImageFileName = file;
+    form->apply_and_wait();
+    EXPECT_EQ(form->size(), QSize(240, 160));
+    form->show();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return form->Image->decoded(); }, 10000));
+    EXPECT_EQ(stages, (std::vector<picture::Stage>{picture::Stage::Starting, picture::Stage::Ending})) << file;
+    EXPECT_EQ(progress_size, QSize(394, 43));
+    EXPECT_EQ(progress_caption, QString::fromUtf8("読み込み中..."));
+    EXPECT_EQ(ProgressForm, nullptr);
+  }
   EXPECT_EQ(form->grab().toImage().pixelColor(5, 5), QColor(0x80, 0x80, 0x80));
 }
 
@@ -360,10 +360,11 @@ TEST_F(PictureWindow, FittingShrinksToTheWorkAreaAtOnce) {
   holder.Left = 500;
   holder.Top = 300;
   form->view_fit->trigger();
+  settle();
   ASSERT_TRUE(holder.view.fit);
   form->RestorePositions();
   form->MessageLabel->move(1500, 900);
-  form->ApplyImage();
+  form->apply_and_wait();
   EXPECT_EQ(form->size(), QSize(1280, 640));
   EXPECT_EQ(form->pos(), QPoint(0, 80));
   EXPECT_EQ(QPoint(holder.Left, holder.Top), QPoint(500, 300));
@@ -374,15 +375,17 @@ TEST_F(PictureWindow, FittingShrinksToTheWorkAreaAtOnce) {
   EXPECT_EQ(form->grab().size(), QSize(1280, 640));
 
   form->view_fit->trigger();
+  settle();
   EXPECT_FALSE(holder.view.fit);
   EXPECT_EQ(form->size(), QSize(2000, 1000));
   form->view_fit->trigger();
+  settle();
   EXPECT_TRUE(holder.view.fit);
   EXPECT_EQ(form->size(), QSize(1280, 640));
 
   // A smaller picture is never enlarged.
   holder.ImageFileName = picture("small.bmp", 300, 200);
-  form->ApplyImage();
+  form->apply_and_wait();
   EXPECT_EQ(form->size(), QSize(300, 200));
 }
 
@@ -408,13 +411,21 @@ TEST_F(PictureWindow, OutlineAndDesktopFollowTheMenu) {
 // the empty window.
 TEST_F(PictureWindow, ThePreviousPictureStandsInUntilTheNextIsDecoded) {
   holder.ImageFileName = picture("grey.bmp", 200, 100);
-  form->ApplyImage();
+  form->apply_and_wait();
   form->show();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return form->Image->decoded(); }, 10000));
   holder.ImageFileName = jpeg_picture("next.jpg", 240, 160);
-  form->ApplyImage();
-  ASSERT_FALSE(form->Image->decoded());
-  EXPECT_TRUE(form->Image->covered());
-  EXPECT_EQ(form->grab().toImage().pixelColor(200, 150), QColor(0x80, 0x80, 0x80));
+  // The moment the new picture's header has come, before its pixels.
+  QColor standing_in;
+  bool covered = false;
+  form->Image->OnLoaded = [&, loaded = form->Image->OnLoaded](std::exception_ptr failure) {
+    covered = form->Image->covered() && !form->Image->decoded();
+    standing_in = form->Image->grab().toImage().pixelColor(200, 150);
+    loaded(failure);
+  };
+  form->apply_and_wait();
+  EXPECT_TRUE(covered);
+  EXPECT_EQ(standing_in, QColor(0x80, 0x80, 0x80));
   EXPECT_TRUE(QTest::qWaitFor([&] { return form->Image->decoded(); }, 10000));
   EXPECT_NE(form->grab().toImage().pixelColor(200, 150), QColor(0x80, 0x80, 0x80));
 }
@@ -424,7 +435,7 @@ TEST_F(PictureWindow, AFailedLoadIsRememberedAsBroken) {
   const std::string broken = dir.file("broken.bmp");
   testing_support::write_file(broken, "BMbroken");
   holder.ImageFileName = broken;
-  EXPECT_THROW(form->ApplyImage(), base::Error);
+  EXPECT_THROW(form->apply_and_wait(), base::Error);
   EXPECT_TRUE(IsKnownBrokenPicture(broken));
 }
 
@@ -477,7 +488,8 @@ TEST_F(PictureWindow, AFailedFirstPictureStillStartsTheSlideshow) {
   holder.AutoChange = true;
   holder.AutoChangeInterval = 7;
   holder.RealtimeWatch = true;
-  EXPECT_ERROR(form->TimerTimer(), sj("ｽﾄﾘｰﾑからの読み込みｴﾗｰ"));
+  form->TimerTimer();
+  EXPECT_EQ(settle(), sj("ｽﾄﾘｰﾑからの読み込みｴﾗｰ."));
   EXPECT_EQ(form->MessageLabel->Caption(), sj("残り10日"));
   EXPECT_TRUE(form->ApplyITimer->Enabled());
   EXPECT_EQ(form->ApplyITimer->Interval(), 7000);
@@ -488,7 +500,7 @@ TEST_F(PictureWindow, AFailedFirstPictureStillStartsTheSlideshow) {
 
   // A failure of a later change leaves everything as it was.
   holder.AutoChange = false;
-  EXPECT_ERROR(form->ApplyImage(), sj("ｽﾄﾘｰﾑからの読み込みｴﾗｰ"));
+  EXPECT_ERROR(form->apply_and_wait(), sj("ｽﾄﾘｰﾑからの読み込みｴﾗｰ"));
   EXPECT_TRUE(form->ApplyITimer->Enabled());
 }
 
@@ -505,7 +517,7 @@ TEST_F(PictureWindow, AFittedPictureKeepsTheWholeMessageOnIt) {
   } sizes[] = {{720, 510}, {200, 100}, {300, 550}, {720, 510}};
   for (const auto& c : sizes) {
     holder.ImageFileName = picture("p" + std::to_string(c.w) + ".bmp", c.w, c.h);
-    form->ApplyImage();
+    form->apply_and_wait();
     const QRect label = form->MessageLabel->geometry();
     EXPECT_TRUE(form->rect().contains(label)) << c.w << "x" << c.h;
     // From the stored place: as near to it as the picture lets.
@@ -530,7 +542,7 @@ TEST_F(PictureWindow, AMovePaintsWhatComesOntoTheScreen) {
   // up and left brings a strip on the right and one at the bottom onto the screen.
   const QRect screen = QGuiApplication::primaryScreen()->geometry();
   holder.ImageFileName = picture("big.bmp", screen.width() + 300, screen.height() + 200);
-  form->ApplyImage();
+  form->apply_and_wait();
   form->move(screen.topLeft());
   form->show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
@@ -553,32 +565,6 @@ TEST_F(PictureWindow, AMovePaintsWhatComesOntoTheScreen) {
       << (uncovered - recorder.painted).boundingRect().height();
 }
 
-TEST_F(PictureWindow, APendingEndOfTheSessionAbandonsTheDecoding) {
-  const std::string jpeg = jpeg_picture("p.jpg", 240, 160);
-  holder.ImageFileName = jpeg;
-  form->ApplyImage();
-
-  // SIGTERM arrives while the decoding holds the thread; every step of the decoding
-  // takes 600 ms by this clock, so a decoding that went on would report each one.
-  std::uint64_t now = 0;
-  form->Image->DecodeClock = [&] { return now += 600; };
-  std::vector<picture::Stage> stages;
-  auto show_stage = form->Image->OnProgress;
-  form->Image->OnProgress = [&](picture::Stage stage, std::uint8_t percent) {
-    show_stage(stage, percent);
-    stages.push_back(stage);
-    if (stage == picture::Stage::Starting) raise(SIGTERM);
-  };
-  form->Image->decode_if_needed();
-  EXPECT_FALSE(form->Image->decoded());
-  EXPECT_EQ(stages, (std::vector<picture::Stage>{picture::Stage::Starting,
-                                                 picture::Stage::Ending}));  // abandoned at the next step
-  EXPECT_EQ(ProgressForm, nullptr);
-  EXPECT_EQ(gui::open_box_count(), 0);  // no failure report
-  ASSERT_TRUE(QTest::qWaitFor([] { return gui::Application::session_is_ending(); }, 10000));
-  gui::Application::instance().clear_end_request();
-}
-
 // The window manager moves the window on its own. Holding a picture wider than the work area
 // inside it leaves the stored place alone, and the window goes back there with the next picture;
 // a move of the user's is the new stored place.
@@ -592,7 +578,7 @@ TEST_F(PictureWindow, TheStoredPlaceFollowsTheUsersMovesOnly) {
   form->RestorePositions();
   form->show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
-  form->ApplyImage();
+  form->apply_and_wait();
   QCoreApplication::processEvents();
   ASSERT_EQ(form->geometry(), QRect(100, 80, 2000, 300));
   auto manager_moves = [&](QPoint to) {
@@ -608,7 +594,7 @@ TEST_F(PictureWindow, TheStoredPlaceFollowsTheUsersMovesOnly) {
   EXPECT_EQ(stored(), QPoint(100, 80)) << "stored as the window closes";
 
   holder.ImageFileName = picture("small.bmp", 300, 200);
-  form->ApplyImage();
+  form->apply_and_wait();
   QCoreApplication::processEvents();
   EXPECT_EQ(form->geometry(), QRect(100, 80, 300, 200)) << "back at its place with a picture that fits";
 
@@ -617,7 +603,7 @@ TEST_F(PictureWindow, TheStoredPlaceFollowsTheUsersMovesOnly) {
 
   // Held at the area's start, then moved on by the user: the user's place is kept.
   holder.ImageFileName = picture("wide.bmp", 2000, 300);
-  form->ApplyImage();
+  form->apply_and_wait();
   QCoreApplication::processEvents();
   manager_moves({0, 300});
   EXPECT_EQ(stored(), QPoint(400, 300));
@@ -654,7 +640,7 @@ TEST_F(PictureWindow, LateReportsOfTheProgramsOwnRequestsAreNoMoves) {
     holder.Top = 80;
     form->move(500, 80);  // where the window was before
     form->RestorePositions();
-    form->ApplyImage();
+    form->apply_and_wait();
     QCoreApplication::processEvents();
     ASSERT_EQ(form->geometry(), QRect(100, 80, 2000, 300)) << c.what;
     for (const QRect& report : c.reports) reported(report);
@@ -671,7 +657,7 @@ TEST_F(PictureWindow, LateReportsOfTheProgramsOwnRequestsAreNoMoves) {
 // beyond the window's edges opens it at the nearest point of the window.
 TEST_F(PictureWindow, TheMenuFromTheKeyboard) {
   holder.ImageFileName = picture("a.bmp", 320, 240);
-  form->ApplyImage();
+  form->apply_and_wait();
   form->move(50, 60);
   form->show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));

@@ -358,7 +358,7 @@ TEST_F(OptionsDialog, CancelEscAndCloseAfterAFailedOkKeepWhatWasStored) {
     holder.AutoChange = true;
     holder.AutoChangeInterval = 30;
     holder.LabelText = sj("残り%d日");
-    form->ApplyImage();
+    form->apply_and_wait();
     run_options([&](TToolForm* d) {
       d->LabelText->setText(QString::fromUtf8("あと%d日"));
       d->checkTimer->setChecked(false);
