@@ -23,6 +23,8 @@ constexpr std::size_t kFileHeader = 14;
 // Rows are fetched and converted about this many bytes at a time: the window stays in the cache.
 constexpr std::size_t kRowWindow = std::size_t{256} << 10;
 
+constexpr const char* kName = "BMP";
+
 [[noreturn]] void invalid() { throw base::Error(base::sj("ﾋﾞｯﾄﾏｯﾌﾟｲﾒｰｼﾞが不正です")); }
 [[noreturn]] void cut_short() { throw base::Error(base::sj("ｽﾄﾘｰﾑからの読み込みｴﾗｰ")); }
 
@@ -325,8 +327,10 @@ void decode_rle(Source& file, const Layout& l, const Image& img) {
 
 Pixels decode_bmp(Source& file, std::uint64_t max_pixels, Fit fit) {
   const Layout l = read_layout(file);
-  if (!within_size_limits(static_cast<std::uint64_t>(l.width), static_cast<std::uint64_t>(l.height), max_pixels))
-    invalid();
+  const auto width_declared = static_cast<std::uint64_t>(l.width),
+             height_declared = static_cast<std::uint64_t>(l.height);
+  if (!within_size_limits(width_declared, height_declared, max_pixels))
+    refuse_size(kName, width_declared, height_declared);
   const int width = static_cast<int>(l.width), height = static_cast<int>(l.height);
   const Size shown = shown_size(width, height, fit);
   const std::size_t count = static_cast<std::size_t>(l.width) * static_cast<std::size_t>(l.height);
@@ -336,7 +340,7 @@ Pixels decode_bmp(Source& file, std::uint64_t max_pixels, Fit fit) {
   if (shrunk)
     bytes += Resampler::bytes_needed(width, height, shown.width, shown.height) +
              (l.rle() ? count : static_cast<std::size_t>(width)) * sizeof(std::uint32_t);
-  if (!fits_in_memory(bytes)) invalid();
+  if (!fits_in_memory(bytes)) refuse_memory(kName);
 
   Pixels out;
   out.width = shown.width;

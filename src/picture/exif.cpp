@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <cstring>
 #include <optional>
+#include <string_view>
 
 namespace picture {
 namespace {
@@ -15,14 +16,15 @@ constexpr std::uint16_t kLong = 4;
 // A TIFF block from its byte order mark on; every read is checked against its end.
 class Tiff {
  public:
-  Tiff(const unsigned char* data, std::size_t size) : data_(data), size_(size) {}
+  explicit Tiff(Source& source) : source_(source) {}
 
   // The byte order and the kind: classic (42) or BigTIFF (43, offsets of 8 bytes).
   bool ReadHeader() {
-    if (size_ < 8) return false;
-    if (data_[0] == 'I' && data_[1] == 'I') {
+    const unsigned char* mark = source_.fetch(0, 2);
+    if (!mark) return false;
+    if (mark[0] == 'I' && mark[1] == 'I') {
       little_ = true;
-    } else if (data_[0] == 'M' && data_[1] == 'M') {
+    } else if (mark[0] == 'M' && mark[1] == 'M') {
       little_ = false;
     } else {
       return false;
@@ -33,10 +35,12 @@ class Tiff {
     return true;
   }
   bool big() const { return big_; }
+  std::uint64_t size() const { return source_.size(); }
 
   bool U16(std::uint64_t at, std::uint16_t& v) const {
-    if (at > size_ || size_ - at < 2) return false;
-    const unsigned a = data_[at], b = data_[at + 1];
+    const unsigned char* p = source_.fetch(at, 2);
+    if (!p) return false;
+    const unsigned a = p[0], b = p[1];
     v = static_cast<std::uint16_t>(little_ ? a | b << 8 : a << 8 | b);
     return true;
   }
@@ -65,18 +69,17 @@ class Tiff {
   }
 
  private:
-  const unsigned char* data_;
-  std::size_t size_;
+  Source& source_;
   bool little_ = true;
   bool big_ = false;
 };
 
 }  // namespace
 
-std::optional<TiffTag> tiff_first_directory_tag(const unsigned char* data, std::size_t size, std::uint16_t tag) {
-  if (!data) return std::nullopt;
-  Tiff tiff(data, size);
+std::optional<TiffTag> tiff_first_directory_tag(Source& source, std::uint16_t tag) {
+  Tiff tiff(source);
   if (!tiff.ReadHeader()) return std::nullopt;
+  const std::uint64_t size = tiff.size();
   const std::uint64_t word = tiff.big() ? 8 : 4, entry_size = 4 + 2 * word;
   std::uint64_t ifd = 0, count = 0;
   if (!tiff.Word(word, ifd)) return std::nullopt;
@@ -107,6 +110,12 @@ std::optional<TiffTag> tiff_first_directory_tag(const unsigned char* data, std::
     return found;
   }
   return std::nullopt;
+}
+
+std::optional<TiffTag> tiff_first_directory_tag(const unsigned char* data, std::size_t size, std::uint16_t tag) {
+  if (!data) return std::nullopt;
+  MemorySource source(std::string_view(reinterpret_cast<const char*>(data), size));
+  return tiff_first_directory_tag(source, tag);
 }
 
 int exif_orientation(const unsigned char* data, std::size_t size) {

@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <optional>
 
+#include "picture/source.h"
+
 namespace picture {
 
 // 1 upright; 2 mirrored left to right; 3 turned half round; 4 mirrored top to bottom;
@@ -30,5 +32,7 @@ struct TiffTag {
   std::uint32_t value = 0;
 };
 std::optional<TiffTag> tiff_first_directory_tag(const unsigned char* data, std::size_t size, std::uint16_t tag);
+// The same from a file's bytes, read a few at a time.
+std::optional<TiffTag> tiff_first_directory_tag(Source& source, std::uint16_t tag);
 
 }  // namespace picture

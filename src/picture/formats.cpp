@@ -65,12 +65,12 @@ constexpr Extension kHeif[] = {{"heic", Reach::AnyFormat}, {"heif", Reach::AnyFo
 // clang-format off
 constexpr FormatEntry kFormats[] = {
     {"JPEG", kJpeg, is_jpeg, nullptr, nullptr},  // the header at load, the data at the first draw
-    {"BMP", kBmp, is_bmp, decode_bmp, nullptr},  // never read whole
-    {"PNG", kPng, is_png, nullptr, decode_png},
-    {"WebP", kWebP, is_webp, nullptr, decode_webp},
-    {"GIF", kGif, is_gif, nullptr, decode_gif},
-    {"TIFF", kTiff, is_tiff, nullptr, decode_tiff},
-    {"HEIF", kHeif, is_heif, nullptr, decode_heif},
+    {"BMP", kBmp, is_bmp, decode_bmp, nullptr},
+    {"PNG", kPng, is_png, decode_png, nullptr},
+    {"WebP", kWebP, is_webp, nullptr, decode_webp},  // read whole
+    {"GIF", kGif, is_gif, decode_gif, nullptr},
+    {"TIFF", kTiff, is_tiff, decode_tiff, nullptr},
+    {"HEIF", kHeif, is_heif, decode_heif, nullptr},
 };
 // clang-format on
 

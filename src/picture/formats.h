@@ -33,10 +33,11 @@ struct FormatEntry {
   std::span<const Extension> extensions;
   // True when data, a file's first bytes (at most kSignatureBytes), begin a file of the format.
   bool (*signature)(const unsigned char* data, std::size_t size);
-  // Decodes at load from windows of the file, which is never read whole; nullptr: read whole.
+  // Decodes at load from the file a window or a library's read at a time; the file is never held
+  // whole. nullptr: it is read whole, its size counted as memory first (limits.h).
   Pixels (*decode_windows)(Source& file, std::uint64_t max_pixels, Fit fit);
-  // Decodes at load from the whole file in memory. JPEG has neither: its header is read at load
-  // and its data decoded at the first draw (Picture, jpeg.h).
+  // Decodes at load from the whole file in memory (WebP: libwebpdemux needs it whole). JPEG has
+  // neither: its header is read at load and its data decoded at the first draw (Picture, jpeg.h).
   Pixels (*decode_whole)(const unsigned char* data, std::size_t size, std::uint64_t max_pixels, Fit fit);
 };
 

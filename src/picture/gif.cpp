@@ -3,7 +3,6 @@
 #include <gif_lib.h>
 
 #include <algorithm>
-#include <cstring>
 #include <memory>
 #include <string>
 
@@ -22,15 +21,15 @@ namespace {
   fail(reason ? reason : "error " + std::to_string(code));
 }
 
+// giflib's input: the bytes from where the last read ended; fewer at the end of the file.
 struct Input {
-  const unsigned char* data;
-  std::size_t size, at;
+  Source& file;
+  std::uint64_t at = 0;
 };
 
 int read_input(GifFileType* gif, GifByteType* into, int wanted) {
   Input& in = *static_cast<Input*>(gif->UserData);
-  const std::size_t n = std::min(static_cast<std::size_t>(std::max(wanted, 0)), in.size - in.at);
-  std::memcpy(into, in.data + in.at, n);
+  const std::size_t n = in.file.copy(in.at, into, static_cast<std::size_t>(std::max(wanted, 0)));
   in.at += n;
   return static_cast<int>(n);
 }
@@ -48,8 +47,8 @@ constexpr int kPassStep[] = {8, 8, 4, 2};
 
 }  // namespace
 
-Pixels decode_gif(const unsigned char* data, std::size_t size, std::uint64_t max_pixels, Fit fit) {
-  Input input{data, size, 0};
+Pixels decode_gif(Source& file, std::uint64_t max_pixels, Fit fit) {
+  Input input{file};
   int error = 0;
   const std::unique_ptr<GifFileType, Closer> owner(DGifOpen(&input, read_input, &error));
   GifFileType* gif = owner.get();
@@ -81,7 +80,6 @@ Pixels decode_gif(const unsigned char* data, std::size_t size, std::uint64_t max
   const std::uint64_t left = frame.Left, top = frame.Top, fw = frame.Width, fh = frame.Height;
   const std::uint64_t width = gif->SWidth ? gif->SWidth : left + fw;
   const std::uint64_t height = gif->SHeight ? gif->SHeight : top + fh;
-  if (width == 0 || height == 0) fail("the picture has no pixels");
   const std::uint64_t shown_left = std::min(left, width), shown_w = std::min(left + fw, width) - shown_left;
   const std::uint64_t shown_top = std::min(top, height), shown_h = std::min(top + fh, height) - shown_top;
   const bool shows = shown_w > 0 && shown_h > 0;
@@ -90,7 +88,7 @@ Pixels decode_gif(const unsigned char* data, std::size_t size, std::uint64_t max
   const bool held = shows && (frame.Interlace || shown_top > 0);
   const std::uint64_t own = kGiflibState + fw + (held ? fw * shown_h : 0);
   RowSink sink;
-  if (!sink.start(width, height, 1, max_pixels, fit, own)) fail(too_large(width, height));
+  sink.start("GIF", width, height, 1, max_pixels, fit, own);
 
   std::uint32_t colours[256];
   std::fill_n(colours, 256, kOpaqueBlack);

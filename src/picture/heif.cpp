@@ -21,14 +21,16 @@ namespace picture {
 namespace {
 
 // AVIF writers put their brand first; every other brand reads as the container's name.
-std::string format_name(const unsigned char* data, std::size_t size) {
-  const bool avif = size >= 12 && (std::memcmp(data + 8, "avif", 4) == 0 || std::memcmp(data + 8, "avis", 4) == 0);
+std::string format_name(Source& file) {
+  const unsigned char* brand = file.fetch(8, 4);
+  const bool avif = brand && (std::memcmp(brand, "avif", 4) == 0 || std::memcmp(brand, "avis", 4) == 0);
   return avif ? "AVIF" : "HEIF";
 }
 
 class Failure {
  public:
   explicit Failure(std::string name) : name_(std::move(name)) {}
+  const std::string& name() const { return name_; }
   [[noreturn]] void operator()(const std::string& reason) const {
     std::string message = name_;
     message.append(base::sj(" ｴﾗｰ: ")).append(reason);
@@ -65,7 +67,40 @@ constexpr std::uint64_t fourcc(const char (&s)[5]) {
          std::uint64_t{static_cast<unsigned char>(s[2])} << 8 | static_cast<unsigned char>(s[3]);
 }
 
-// A part of the file: [begin, end).
+// libheif's reader over the file: it copies what it reads into buffers of its own, and keeps the
+// reader for the coded data it reads while decoding.
+struct Reader {
+  Source& file;
+  std::uint64_t at = 0;
+};
+
+Reader& reader(void* user) { return *static_cast<Reader*>(user); }
+
+std::int64_t reader_position(void* user) { return static_cast<std::int64_t>(reader(user).at); }
+
+int reader_read(void* into, std::size_t size, void* user) {
+  Reader& r = reader(user);
+  const std::size_t got = r.file.copy(r.at, static_cast<unsigned char*>(into), size);
+  r.at += got;
+  return got == size ? 0 : -1;
+}
+
+int reader_seek(std::int64_t position, void* user) {
+  Reader& r = reader(user);
+  if (position < 0 || static_cast<std::uint64_t>(position) > r.file.size()) return -1;
+  r.at = static_cast<std::uint64_t>(position);
+  return 0;
+}
+
+heif_reader_grow_status reader_wait_for_file_size(std::int64_t target_size, void* user) {
+  return target_size < 0 || static_cast<std::uint64_t>(target_size) > reader(user).file.size()
+             ? heif_reader_grow_status_size_beyond_eof
+             : heif_reader_grow_status_size_reached;
+}
+
+constexpr heif_reader kReader = {1, reader_position, reader_read, reader_seek, reader_wait_for_file_size};
+
+// A part of the "meta" box read in memory: [begin, end).
 struct Span {
   std::size_t begin = 0, end = 0;
 };
@@ -117,12 +152,38 @@ std::optional<Span> find_box(const unsigned char* data, Span span, std::string_v
 // What a codec may add to a side when it codes whole blocks.
 constexpr std::uint64_t kCodedPadding = 64;
 
-// The largest side any picture of the file declares ("ispe"), 0 for none.
-std::uint64_t largest_declared_side(const unsigned char* data, std::size_t size) {
+// The body of the file's first top-level box of a type, as file offsets; nullopt for none before
+// the first malformed box.
+struct Place {
+  std::uint64_t begin = 0, end = 0;
+};
+std::optional<Place> find_top_level_box(Source& file, std::string_view type) {
+  const std::uint64_t end = file.size();
+  for (std::uint64_t at = 0; end - at >= 8;) {
+    unsigned char head[16];
+    const std::size_t got = file.copy(at, head, static_cast<std::size_t>(std::min<std::uint64_t>(16, end - at)));
+    if (got < 8) return std::nullopt;
+    std::uint64_t size = big_endian(head, 4);
+    std::uint64_t header = 8;
+    if (size == 1) {
+      if (got < 16) return std::nullopt;
+      size = big_endian(head + 8, 8);
+      header = 16;
+    } else if (size == 0) {
+      size = end - at;
+    }
+    if (size < header || size > end - at) return std::nullopt;
+    if (std::string_view(reinterpret_cast<const char*>(head + 4), 4) == type) return Place{at + header, at + size};
+    at += size;
+  }
+  return std::nullopt;
+}
+
+// The largest side any picture of the file declares ("ispe"), 0 for none; meta_children: the
+// children of the "meta" box in data.
+std::uint64_t largest_declared_side(const unsigned char* data, Span meta_children) {
   std::uint64_t side = 0;
-  const std::optional<Span> meta = find_box(data, {0, size}, "meta");
-  if (!meta || meta->end - meta->begin < 4) return side;
-  const std::optional<Span> iprp = find_box(data, {meta->begin + 4, meta->end}, "iprp");
+  const std::optional<Span> iprp = find_box(data, meta_children, "iprp");
   const std::optional<Span> ipco = iprp ? find_box(data, *iprp, "ipco") : std::nullopt;
   if (!ipco) return side;
   each_box(data, *ipco, [&](std::string_view type, Span body) {
@@ -188,11 +249,8 @@ std::vector<std::uint64_t> primary_and_its_parts(const unsigned char* data, Span
 struct Canvas {
   std::uint64_t width = 0, height = 0;
 };
-std::optional<std::vector<Canvas>> derived_canvases(const unsigned char* data, std::size_t size) {
+std::optional<std::vector<Canvas>> derived_canvases(Source& file, const unsigned char* data, Span children) {
   std::vector<Canvas> canvases;
-  const std::optional<Span> meta = find_box(data, {0, size}, "meta");
-  if (!meta || meta->end - meta->begin < 4) return canvases;
-  const Span children{meta->begin + 4, meta->end};
   const std::optional<Span> iinf = find_box(data, children, "iinf");
   const std::optional<Span> iloc = find_box(data, children, "iloc");
   if (!iinf || !iloc) return canvases;
@@ -245,13 +303,18 @@ std::optional<std::vector<Canvas>> derived_canvases(const unsigned char* data, s
     for (std::uint64_t e = 0; e < extents && !loc.bad; ++e) {
       loc.take(index_size);
       const std::uint64_t offset = loc.take(offset_size), length = loc.take(length_size);
-      const Span from = method == 0 ? Span{0, size} : idat;
-      const std::uint64_t room = from.end - from.begin;
+      // From the file, or from the "idat" box.
+      const std::uint64_t room = method == 0 ? file.size() : idat.end - idat.begin;
       if (base > room || offset > room - base || (length && length > room - base - offset)) readable = false;
       if (!readable || got == sizeof head) continue;
-      const std::size_t at = from.begin + static_cast<std::size_t>(base + offset);
-      const std::size_t n = std::min<std::uint64_t>(sizeof head - got, length ? length : from.end - at);
-      std::memcpy(head + got, data + at, n);
+      const std::uint64_t at = base + offset;
+      const std::size_t n =
+          static_cast<std::size_t>(std::min<std::uint64_t>(sizeof head - got, length ? length : room - at));
+      if (method == 0) {
+        readable = file.copy(at, head + got, n) == n;
+      } else {
+        std::memcpy(head + got, data + idat.begin + at, n);
+      }
       got += n;
     }
     const auto item = std::find_if(derived.begin(), derived.end(), [&](const Item& d) { return d.id == id; });
@@ -266,6 +329,30 @@ std::optional<std::vector<Canvas>> derived_canvases(const unsigned char* data, s
   for (const Item& d : derived)
     if (std::find(seen.begin(), seen.end(), d.id) == seen.end()) return std::nullopt;
   return canvases;
+}
+
+// What the "meta" box declares, read while it is held whole (counted as memory the decoding
+// takes): the largest side of any picture, and the canvases of derived_canvases.
+struct Declared {
+  std::uint64_t largest_side = 0;
+  std::optional<std::vector<Canvas>> canvases;
+};
+Declared read_declared(Source& file, const Failure& fail) {
+  Declared declared;
+  declared.canvases.emplace();
+  const std::optional<Place> meta = find_top_level_box(file, "meta");
+  if (!meta || meta->end - meta->begin < 4) return declared;
+  const std::uint64_t bytes = meta->end - meta->begin;
+  if (!fits_in_memory(bytes)) refuse_memory(fail.name());
+  const Block<unsigned char> data = make_block<unsigned char>(static_cast<std::size_t>(bytes));
+  if (file.copy(meta->begin, data.get(), static_cast<std::size_t>(bytes)) != bytes) {
+    declared.canvases.reset();  // the file can no longer be read
+    return declared;
+  }
+  const Span children{4, static_cast<std::size_t>(bytes)};
+  declared.largest_side = largest_declared_side(data.get(), children);
+  declared.canvases = derived_canvases(file, data.get(), children);
+  return declared;
 }
 
 struct ContextFree {
@@ -283,15 +370,16 @@ struct OptionsFree {
 
 }  // namespace
 
-Pixels decode_heif(const unsigned char* data, std::size_t size, std::uint64_t max_pixels, Fit fit) {
-  const Failure fail(format_name(data, size));
+Pixels decode_heif(Source& file, std::uint64_t max_pixels, Fit fit) {
+  const Failure fail(format_name(file));
   initialise();
   const std::unique_ptr<heif_context, ContextFree> ctx(heif_context_alloc());
   if (!ctx) throw std::bad_alloc();
   // libheif refuses every picture of the file (tiles, thumbnails, alpha planes) past the largest
   // side while it reads the file, and a grid as it puts it together.
   heif_context_set_maximum_image_size_limit(ctx.get(), static_cast<int>(kMaxSide) + 1);
-  fail.check(heif_context_read_from_memory_without_copy(ctx.get(), data, size, nullptr));
+  Reader reader{file};
+  fail.check(heif_context_read_from_reader(ctx.get(), &kReader, &reader, nullptr));
   heif_image_handle* raw_handle = nullptr;
   fail.check(heif_context_get_primary_image_handle(ctx.get(), &raw_handle));
   const std::unique_ptr<heif_image_handle, HandleFree> handle(raw_handle);
@@ -304,11 +392,11 @@ Pixels decode_heif(const unsigned char* data, std::size_t size, std::uint64_t ma
   const std::uint64_t cw = static_cast<std::uint64_t>(ispe_w > 0 ? ispe_w : w);
   const std::uint64_t ch = static_cast<std::uint64_t>(ispe_h > 0 ? ispe_h : h);
   if (w <= 0 || h <= 0) fail("no picture size");
-  if (!within_size_limits(w, h, max_pixels)) fail(too_large(w, h));
-  if (!within_size_limits(cw, ch, max_pixels)) fail(too_large(cw, ch));
-  const std::optional<std::vector<Canvas>> canvases = derived_canvases(data, size);
-  if (!canvases) fail("a grid or overlay whose data cannot be read");
-  for (const Canvas& c : *canvases) {
+  if (!within_size_limits(w, h, max_pixels)) refuse_size(fail.name(), w, h);
+  if (!within_size_limits(cw, ch, max_pixels)) refuse_size(fail.name(), cw, ch);
+  const Declared declared = read_declared(file, fail);
+  if (!declared.canvases) fail("a grid or overlay whose data cannot be read");
+  for (const Canvas& c : *declared.canvases) {
     if (c.width <= kMaxSide && c.height <= kMaxSide && c.width * c.height <= cw * ch) continue;
     std::string reason = "a canvas of ";
     reason.append(std::to_string(c.width)).append(" x ").append(std::to_string(c.height));
@@ -319,8 +407,8 @@ Pixels decode_heif(const unsigned char* data, std::size_t size, std::uint64_t ma
   // the limit, once decoded and before it copies and converts the planes: the limit comes down to
   // the largest picture the file declares, with room for the codec's padding of its coded size
   // to whole blocks (HEVC's and AV1's are at most 64 pixels).
-  const std::uint64_t declared = std::max({largest_declared_side(data, size), cw, ch}) + kCodedPadding;
-  heif_context_set_maximum_image_size_limit(ctx.get(), static_cast<int>(std::min(declared, kMaxSide) + 1));
+  const std::uint64_t largest = std::max({declared.largest_side, cw, ch}) + kCodedPadding;
+  heif_context_set_maximum_image_size_limit(ctx.get(), static_cast<int>(std::min(largest, kMaxSide) + 1));
 
   // While it decodes, libheif holds the codec's planes and its own copy (or a turned copy) of
   // them, 4:4:4 at most, 2 bytes a sample past 8 bits, and the RGB(A) result, which stays while
@@ -332,7 +420,7 @@ Pixels decode_heif(const unsigned char* data, std::size_t size, std::uint64_t ma
   const std::uint64_t planes = (alpha ? 4 : 3) * sample;
   const Size shown = shown_size(w, h, fit);
   if (!fits_in_memory(cw * ch * (2 * planes + 4) + 4 * std::uint64_t(shown.width) * std::uint64_t(shown.height)))
-    fail(too_large(w, h));
+    refuse_memory(fail.name());
 
   const std::unique_ptr<heif_decoding_options, OptionsFree> options(heif_decoding_options_alloc());
   if (!options) throw std::bad_alloc();
@@ -351,7 +439,7 @@ Pixels decode_heif(const unsigned char* data, std::size_t size, std::uint64_t ma
     fail("no 8-bit RGB from the decoder");
   // The decoded size may differ from the declared one by a cropping's rounding.
   RowSink sink;
-  if (!sink.start(dw, dh, 1, max_pixels, fit, std::uint64_t(stride) * std::uint64_t(dh))) fail(too_large(dw, dh));
+  sink.start(fail.name(), dw, dh, 1, max_pixels, fit, std::uint64_t(stride) * std::uint64_t(dh));
 
   for (int y = 0; y < dh; ++y, rgb += stride) {
     std::uint32_t* row = sink.row();

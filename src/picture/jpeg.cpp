@@ -47,6 +47,9 @@ struct Monitor {
   std::exception_ptr failure;
 };
 
+// Why the limits (limits.h) refused a picture, for the caller to raise once libjpeg is done.
+enum class Refusal { None, Size, Memory };
+
 // Everything that the jumping function touches lives here, outside its frame.
 struct Job {
   jpeg_decompress_struct cinfo;
@@ -58,6 +61,7 @@ struct Job {
   Fit fit;
   bool header_only = false;
   bool failed = false;
+  Refusal refused = Refusal::None;
   JpegSize header;
   Pixels pixels;
   Block<std::uint32_t> rows;  // decoded rows on their way to a turned place or to the shrinking
@@ -291,15 +295,19 @@ void run(Job* job) {
   jpeg_mem_src(cinfo, job->data, static_cast<unsigned long>(job->size));
   jpeg_save_markers(cinfo, JPEG_APP0 + 1, 0xFFFF);
   jpeg_read_header(cinfo, TRUE);
-  if (!within_size_limits(cinfo->image_width, cinfo->image_height, job->max_pixels))
-    ERREXIT1(cinfo, JERR_IMAGE_TOO_BIG, static_cast<int>(cinfo->image_width));
   job->header.width = static_cast<int>(cinfo->image_width);
   job->header.height = static_cast<int>(cinfo->image_height);
+  if (!within_size_limits(cinfo->image_width, cinfo->image_height, job->max_pixels)) {
+    job->refused = Refusal::Size;
+    ERREXIT1(cinfo, JERR_IMAGE_TOO_BIG, static_cast<int>(cinfo->image_width));
+  }
   turn_upright(job->header, cinfo);
   job->header.shown = shown_size(job->header.width, job->header.height, job->fit);
   if (job->header.shown != Size{job->header.width, job->header.height}) choose_scale(cinfo, stored_size(job->header));
-  if (!fits_in_memory(allocated_bytes(cinfo, job->header)))
+  if (!fits_in_memory(allocated_bytes(cinfo, job->header))) {
+    job->refused = Refusal::Memory;
     ERREXIT1(cinfo, JERR_IMAGE_TOO_BIG, static_cast<int>(cinfo->image_width));
+  }
   if (job->header_only) {
     jpeg_destroy_decompress(cinfo);
     return;
@@ -327,7 +335,17 @@ void run(Job* job) {
   jpeg_destroy_decompress(cinfo);
 }
 
-base::Error jpeg_error(int code) { return base::Error(base::sj("JPEG ｴﾗｰ #") + std::to_string(code)); }
+constexpr const char* kName = "JPEG";
+
+// A failed job's report: the limits' refusal, or libjpeg's own message number.
+[[noreturn]] void raise_failure(const Job& job) {
+  if (job.refused == Refusal::Size) {
+    // As stored: the refusal comes before the sides are turned upright.
+    refuse_size(kName, static_cast<std::uint64_t>(job.header.width), static_cast<std::uint64_t>(job.header.height));
+  }
+  if (job.refused == Refusal::Memory) refuse_memory(kName);
+  throw base::Error(base::sj("JPEG ｴﾗｰ #") + std::to_string(job.err.pub.msg_code));
+}
 
 std::unique_ptr<Job> make_job(const unsigned char* data, std::size_t size, std::uint64_t max_pixels, Fit fit) {
   auto job = std::make_unique<Job>();
@@ -344,7 +362,7 @@ JpegSize read_jpeg_header(const unsigned char* data, std::size_t size, std::uint
   auto job = make_job(data, size, max_pixels, fit);
   job->header_only = true;
   run(job.get());
-  if (job->failed) throw jpeg_error(job->err.pub.msg_code);
+  if (job->failed) raise_failure(*job);
   return job->header;
 }
 
@@ -358,7 +376,7 @@ Pixels decode_jpeg(const unsigned char* data, std::size_t size, std::uint64_t ma
   run(job.get());
   if (progress) progress(Stage::Ending, job->failed ? 0 : 100);
   if (job->monitor.failure) std::rethrow_exception(job->monitor.failure);
-  if (job->failed) throw jpeg_error(job->err.pub.msg_code);
+  if (job->failed) raise_failure(*job);
   return std::move(job->pixels);
 }
 

@@ -1,5 +1,9 @@
 #include "picture/limits.h"
 
+#include <string>
+
+#include "base/cp932.h"
+#include "base/error.h"
 #include "platform/machine.h"
 
 namespace picture {
@@ -30,6 +34,15 @@ bool within_size_limits(std::uint64_t width, std::uint64_t height, std::uint64_t
 bool fits_in_memory(std::uint64_t bytes) {
   const std::optional<std::uint64_t> available = available_memory();
   return !available || bytes <= *available;
+}
+
+void refuse_size(std::string_view format, std::uint64_t width, std::uint64_t height) {
+  const std::string pattern = base::sj("%s ｴﾗｰ: 画像が大きすぎます (%s × %s)");
+  throw base::Error(base::fill(base::fill(base::fill(pattern, format), std::to_string(width)), std::to_string(height)));
+}
+
+void refuse_memory(std::string_view format) {
+  throw base::Error(base::fill(base::sj("%s ｴﾗｰ: 画像を読み込むﾒﾓﾘが足りません"), format));
 }
 
 }  // namespace picture

@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <string_view>
 
 namespace picture {
 
@@ -26,5 +27,12 @@ bool within_size_limits(std::uint64_t width, std::uint64_t height, std::uint64_t
 // True when what a decoding allocates fits in the available memory: the shown pixels (4 bytes
 // each) and the decoder's own buffers (libjpeg's coefficient buffer, the shrinking's rows).
 bool fits_in_memory(std::uint64_t bytes);
+
+// The refusals of the decoders, whose other reports begin with format's name as well ("PNG",
+// "JPEG", ...). A picture beyond within_size_limits, with its sides as the file declares them:
+// "<format> ｴﾗｰ: 画像が大きすぎます (<width> × <height>)".
+[[noreturn]] void refuse_size(std::string_view format, std::uint64_t width, std::uint64_t height);
+// A decoding or a file that fits_in_memory refuses: "<format> ｴﾗｰ: 画像を読み込むﾒﾓﾘが足りません".
+[[noreturn]] void refuse_memory(std::string_view format);
 
 }  // namespace picture

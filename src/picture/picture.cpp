@@ -39,10 +39,19 @@ const FormatEntry& format_for(std::string_view ext) {
   throw base::Error(base::fill(base::sj("ﾌｧｲﾙ %s は開けません"), path));
 }
 
-Bytes read_whole_file(int fd, std::uint64_t file_size) {
+// A file read whole is held as it is: its size counts as memory before anything is allocated.
+Block<unsigned char> hold_whole_file(const FormatEntry& format, std::uint64_t size) {
+  if (!fits_in_memory(size)) refuse_memory(format.name);
+  Block<unsigned char> block =
+      try_make_block<unsigned char>(static_cast<std::size_t>(std::max<std::uint64_t>(size, 1)));
+  if (!block) refuse_memory(format.name);
+  return block;
+}
+
+Bytes read_whole_file(const FormatEntry& format, int fd, std::uint64_t file_size) {
   Bytes bytes;
   const std::size_t size = static_cast<std::size_t>(file_size);
-  bytes.data = make_block<unsigned char>(std::max<std::size_t>(size, 1));
+  bytes.data = hold_whole_file(format, file_size);
   while (bytes.size < size) {
     ssize_t n = ::pread(fd, bytes.data.get() + bytes.size, std::min<std::size_t>(size - bytes.size, 1 << 30),
                       static_cast<off_t>(bytes.size));
@@ -116,7 +125,7 @@ std::unique_ptr<Picture> Picture::Open(const PictureFile& file, const FormatEntr
     FileSource source(file.fd(), file.size());
     return FromPixels(format.decode_windows(source, max_pixels, fit));
   }
-  Bytes bytes = read_whole_file(file.fd(), file.size());
+  Bytes bytes = read_whole_file(format, file.fd(), file.size());
   if (format.decode_whole) return FromPixels(format.decode_whole(bytes.data.get(), bytes.size, max_pixels, fit));
   return FromJpeg(std::move(bytes), max_pixels, fit);
 }
@@ -131,9 +140,13 @@ std::unique_ptr<Picture> Picture::FromBytes(std::string_view bytes, std::string_
     MemorySource file(bytes);
     return FromPixels(format.decode_windows(file, max_pixels, fit));
   }
-  if (format.decode_whole) return FromPixels(format.decode_whole(data, bytes.size(), max_pixels, fit));
+  if (format.decode_whole) {
+    // Held by the caller, counted as Open counts a file it reads whole.
+    if (!fits_in_memory(bytes.size())) refuse_memory(format.name);
+    return FromPixels(format.decode_whole(data, bytes.size(), max_pixels, fit));
+  }
   Bytes copy;
-  copy.data = make_block<unsigned char>(std::max<std::size_t>(bytes.size(), 1));
+  copy.data = hold_whole_file(format, bytes.size());
   std::memcpy(copy.data.get(), bytes.data(), bytes.size());
   copy.size = bytes.size();
   return FromJpeg(std::move(copy), max_pixels, fit);

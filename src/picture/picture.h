@@ -1,8 +1,9 @@
 // A picture file decoded into the screen's pixel format, the front door of the decoders: the
 // format table (formats.h) chooses the decoder, by the file's extension or, with any_format, by its
 // first bytes. A JPEG is read whole and its header parsed at load, its data decoded at the first
-// draw; every other format is decoded at load, a BMP a window of rows at a time, the others from
-// the whole file.
+// draw; every other format is decoded at load, a WebP from the whole file, the others from the
+// file a window or a library's read at a time. A file read whole has its size counted as memory
+// (limits.h) before it is read.
 #pragma once
 
 #include <cstddef>
@@ -59,14 +60,16 @@ class Picture {
   // Chooses the decoder by the extension of the file's own name (jpg and jpeg, bmp; any case:
   // those of formats.h that reach Reach::Named), before the file is opened. A BMP file is decoded
   // in full here, read a window of rows at a time; a JPEG file is read whole and only its header
-  // parsed. A picture beyond the limits of limits.h is refused with its decoder's message. Raises
-  // base::Error with the failure texts of the picture load. With a bound, the picture is shrunk to
-  // shown_size while it decodes: Width(), Height() and the pixels are that size, and no full-size
-  // picture is held (except a run-length BMP's, which is decoded whole first).
+  // parsed. A picture beyond the limits of limits.h is refused with their texts, in the name of
+  // its decoder ("BMP ｴﾗｰ: 画像が大きすぎます (40000 × 20)"), as is a file read whole that does not
+  // fit in memory. Raises base::Error with the failure texts of the picture load. With a bound,
+  // the picture is shrunk to shown_size while it decodes: Width(), Height() and the pixels are
+  // that size, and no full-size picture is held (except a run-length BMP's, which is decoded
+  // whole first).
   //
   // With any_format, the decoder is chosen by the file's first bytes instead (sniff), so a PNG
   // named ".jpg" shows; a file no decoder knows raises the extension's report. Formats other than
-  // JPEG and BMP are read whole and decoded here.
+  // JPEG are decoded here; only WebP is read whole as JPEG is.
   static std::unique_ptr<Picture> Load(const std::string& path_cp932, std::uint64_t max_pixels = kMaxPixels,
                                        Fit fit = {}, bool any_format = false);
 

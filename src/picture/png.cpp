@@ -8,7 +8,6 @@
 #include "base/cp932.h"
 #include "base/error.h"
 #include "picture/exif.h"
-#include "picture/limits.h"
 #include "picture/rows.h"
 
 namespace picture {
@@ -29,6 +28,21 @@ void check_the_rest(spng_ctx* ctx) { check(spng_decode_chunks(ctx)); }
 // no picture needs more than this of them.
 constexpr std::size_t kChunkLimit = std::size_t{16} << 20;
 
+constexpr const char* kName = "PNG";
+
+// libspng's reader: exactly the bytes asked for, from where the last read ended.
+struct Stream {
+  Source& file;
+  std::uint64_t at = 0;
+};
+
+int read_stream(spng_ctx*, void* user, void* into, std::size_t length) {
+  Stream& in = *static_cast<Stream*>(user);
+  const std::size_t got = in.file.copy(in.at, static_cast<unsigned char*>(into), length);
+  in.at += got;
+  return got == length ? 0 : SPNG_IO_EOF;
+}
+
 int orientation(spng_ctx* ctx) {
   spng_exif exif{};
   if (spng_get_exif(ctx, &exif) != 0) return 1;
@@ -37,12 +51,12 @@ int orientation(spng_ctx* ctx) {
 
 }  // namespace
 
-Pixels decode_png(const unsigned char* data, std::size_t size, std::uint64_t max_pixels, Fit fit) {
+Pixels decode_png(Source& file, std::uint64_t max_pixels, Fit fit) {
   const std::unique_ptr<spng_ctx, decltype(&spng_ctx_free)> owner(spng_ctx_new(0), &spng_ctx_free);
   spng_ctx* ctx = owner.get();
   if (!ctx) throw std::bad_alloc();
-  check(spng_set_png_buffer(ctx, data, size));
-  check(spng_set_image_limits(ctx, kMaxSide, kMaxSide));
+  Stream stream{file};
+  check(spng_set_png_stream(ctx, read_stream, &stream));
   check(spng_set_chunk_limits(ctx, kChunkLimit, kChunkLimit));
   spng_ihdr ihdr{};
   check(spng_get_ihdr(ctx, &ihdr));
@@ -53,7 +67,7 @@ Pixels decode_png(const unsigned char* data, std::size_t size, std::uint64_t max
   const std::uint64_t row_bytes = width * 4;
   const std::uint64_t own = (interlaced ? row_bytes * height : row_bytes) + 2 * width * 8;
   RowSink sink;
-  if (!sink.start(width, height, orientation(ctx), max_pixels, fit, own)) fail(too_large(width, height));
+  sink.start(kName, width, height, orientation(ctx), max_pixels, fit, own);
 
   const auto put = [&](const unsigned char* rgba) {
     std::uint32_t* row = sink.row();

@@ -2,8 +2,12 @@
 
 #include <algorithm>
 #include <cstring>
+#include <new>
+#include <string>
 #include <utility>
 
+#include "base/cp932.h"
+#include "base/error.h"
 #include "picture/exif.h"
 #include "picture/limits.h"
 
@@ -31,9 +35,11 @@ Placement placement(int orientation, std::ptrdiff_t w, std::ptrdiff_t h) {
   }
 }
 
-bool RowSink::start(std::uint64_t width, std::uint64_t height, int orientation, std::uint64_t max_pixels, Fit fit,
-                    std::uint64_t decoder_bytes) {
-  if (width == 0 || height == 0 || !within_size_limits(width, height, max_pixels)) return false;
+void RowSink::start(std::string_view format, std::uint64_t width, std::uint64_t height, int orientation,
+                    std::uint64_t max_pixels, Fit fit, std::uint64_t decoder_bytes) {
+  if (width == 0 || height == 0)
+    throw base::Error(std::string(format).append(base::sj(" ｴﾗｰ: ")).append("the picture has no pixels"));
+  if (!within_size_limits(width, height, max_pixels)) refuse_size(format, width, height);
   const bool sideways = turns_sideways(orientation);
   const int w = static_cast<int>(width), h = static_cast<int>(height);
   const Size upright = sideways ? Size{h, w} : Size{w, h};
@@ -43,7 +49,7 @@ bool RowSink::start(std::uint64_t width, std::uint64_t height, int orientation, 
   // The shown pixels and one stored row.
   std::uint64_t bytes = 4 * (std::uint64_t(shown.width) * std::uint64_t(shown.height) + width) + decoder_bytes;
   if (shrinking_) bytes += Resampler::bytes_needed(w, h, stored.width, stored.height);
-  if (!fits_in_memory(bytes)) return false;
+  if (!fits_in_memory(bytes)) refuse_memory(format);
 
   width_ = w;
   height_ = h;
@@ -55,7 +61,6 @@ bool RowSink::start(std::uint64_t width, std::uint64_t height, int orientation, 
   const std::size_t count = static_cast<std::size_t>(shown.width) * static_cast<std::size_t>(shown.height);
   pixels_.data = make_block<std::uint32_t>(count);
   if (shrinking_ && !shrink_.start(w, h, stored.width, stored.height)) throw std::bad_alloc();
-  return true;
 }
 
 void RowSink::place(int y, const std::uint32_t* row) {

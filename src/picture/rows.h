@@ -4,7 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <string>
+#include <string_view>
 
 #include "picture/block.h"
 #include "picture/pixels.h"
@@ -31,18 +31,15 @@ struct Placement {
 };
 Placement placement(int orientation, std::ptrdiff_t w, std::ptrdiff_t h);
 
-// Why a picture of these sides is refused, for the decoders' reports.
-inline std::string too_large(std::uint64_t width, std::uint64_t height) {
-  return std::to_string(width).append(" x ").append(std::to_string(height)).append(" pixels is more than can be shown");
-}
-
 class RowSink {
  public:
-  // For a stored width x height picture turned by orientation and shown within fit. False,
-  // with nothing allocated, beyond the limits (limits.h) or when the shown pixels, the
-  // shrinking and decoder_bytes (the decoder's own buffers) would not fit in memory.
-  bool start(std::uint64_t width, std::uint64_t height, int orientation, std::uint64_t max_pixels, Fit fit,
-             std::uint64_t decoder_bytes);
+  // For a stored width x height picture turned by orientation and shown within fit. Raises,
+  // with nothing allocated, the refusals of limits.h in the name of format (the decoder's name
+  // in its reports) beyond the limits or when the shown pixels, the shrinking and decoder_bytes
+  // (the decoder's own buffers) would not fit in memory; "<format> ｴﾗｰ: the picture has no
+  // pixels" for a side of 0.
+  void start(std::string_view format, std::uint64_t width, std::uint64_t height, int orientation,
+             std::uint64_t max_pixels, Fit fit, std::uint64_t decoder_bytes);
   // The buffer for the next stored row, width pixels: fill it, then put().
   std::uint32_t* row() { return row_.get(); }
   int width() const { return width_; }

@@ -21,53 +21,46 @@ namespace picture {
 
 namespace {
 
+constexpr const char* kName = "TIFF";
+
 [[noreturn]] void fail(const std::string& reason) { throw base::Error(base::sj("TIFF ｴﾗｰ: ") + reason); }
 
-struct Memory {
-  const unsigned char* data;
-  toff_t size, at;
+// What libtiff reads, through the procedures below, and what it said.
+struct Reading {
+  Source& source;
+  toff_t at = 0;
   std::string reason;    // libtiff's last error
   std::string colormap;  // its last warning about the colour map
 };
 
-Memory& memory(thandle_t handle) { return *static_cast<Memory*>(handle); }
+Reading& reading(thandle_t handle) { return *static_cast<Reading*>(handle); }
 
-tmsize_t read_memory(thandle_t handle, void* into, tmsize_t wanted) {
-  Memory& m = memory(handle);
-  const toff_t n =
-      std::min<toff_t>(static_cast<toff_t>(std::max<tmsize_t>(wanted, 0)), m.size - std::min(m.at, m.size));
-  if (n) std::memcpy(into, m.data + m.at, n);
-  m.at += n;
+tmsize_t read_file(thandle_t handle, void* into, tmsize_t wanted) {
+  Reading& f = reading(handle);
+  const std::size_t n =
+      f.source.copy(f.at, static_cast<unsigned char*>(into), static_cast<std::size_t>(std::max<tmsize_t>(wanted, 0)));
+  f.at += n;
   return static_cast<tmsize_t>(n);
 }
 
 tmsize_t write_nothing(thandle_t, void*, tmsize_t) { return -1; }
 
-toff_t seek_memory(thandle_t handle, toff_t offset, int whence) {
-  Memory& m = memory(handle);
-  const toff_t base = whence == SEEK_CUR ? m.at : whence == SEEK_END ? m.size : 0;
+toff_t seek_file(thandle_t handle, toff_t offset, int whence) {
+  Reading& f = reading(handle);
+  const toff_t base = whence == SEEK_CUR ? f.at : whence == SEEK_END ? f.source.size() : 0;
   if (offset > ~toff_t{0} - base) return ~toff_t{0};
-  m.at = base + offset;
-  return m.at;
+  f.at = base + offset;
+  return f.at;
 }
 
 int close_nothing(thandle_t) { return 0; }
 
-toff_t memory_size(thandle_t handle) { return memory(handle).size; }
-
-// The bytes are already in memory: libtiff reads uncompressed and compressed data in place.
-int map_memory(thandle_t handle, void** base, toff_t* size) {
-  *base = const_cast<unsigned char*>(memory(handle).data);
-  *size = memory(handle).size;
-  return 1;
-}
-
-void unmap_nothing(thandle_t, void*, toff_t) {}
+toff_t file_size(thandle_t handle) { return reading(handle).source.size(); }
 
 int keep_error(TIFF*, void* handle, const char*, const char* format, va_list args) {
   char text[256];
   std::vsnprintf(text, sizeof text, format, args);
-  memory(handle).reason = text;
+  reading(handle).reason = text;
   return 1;  // and nothing on stderr
 }
 
@@ -75,7 +68,7 @@ int keep_error(TIFF*, void* handle, const char*, const char* format, va_list arg
 int keep_colormap_warning(TIFF*, void* handle, const char*, const char* format, va_list args) {
   char text[256];
   std::vsnprintf(text, sizeof text, format, args);
-  if (std::strstr(text, "\"ColorMap\"")) memory(handle).colormap = text;
+  if (std::strstr(text, "\"ColorMap\"")) reading(handle).colormap = text;
   return 1;
 }
 
@@ -108,10 +101,24 @@ bool streams(std::uint16_t compression) {
   }
 }
 
+// libtiff reads a whole strip or tile as stored into a buffer of its own, at most the largest
+// one's size; a byte count far above the decoded size (past 1 MiB, over ten times it and 4 KiB) it
+// cuts to that much first.
+std::uint64_t largest_stored(TIFF* tif, std::uint64_t decoded) {
+  const std::uint32_t count = TIFFIsTiled(tif) ? TIFFNumberOfTiles(tif) : TIFFNumberOfStrips(tif);
+  std::uint64_t largest = 0;
+  for (std::uint32_t i = 0; i < count; ++i) {
+    std::uint64_t bytes = TIFFGetStrileByteCount(tif, i);
+    if (bytes > (1 << 20) && (bytes - 4096) / 10 > decoded) bytes = decoded * 10 + 4096;
+    largest = std::max(largest, bytes);
+  }
+  return largest;
+}
+
 }  // namespace
 
-Pixels decode_tiff(const unsigned char* data, std::size_t size, std::uint64_t max_pixels, Fit fit) {
-  Memory in{data, size, 0, {}, {}};
+Pixels decode_tiff(Source& file, std::uint64_t max_pixels, Fit fit) {
+  Reading in{file, 0, {}, {}};
   const std::unique_ptr<TIFFOpenOptions, OptionsFree> options(TIFFOpenOptionsAlloc());
   if (!options) throw std::bad_alloc();
   TIFFOpenOptionsSetErrorHandlerExtR(options.get(), keep_error, &in);
@@ -120,9 +127,10 @@ Pixels decode_tiff(const unsigned char* data, std::size_t size, std::uint64_t ma
   if (const std::optional<std::uint64_t> available = available_memory())
     TIFFOpenOptionsSetMaxSingleMemAlloc(options.get(), static_cast<tmsize_t>(std::min<std::uint64_t>(
                                                            std::max<std::uint64_t>(*available, 1), INT64_MAX)));
-  const std::unique_ptr<TIFF, TiffClose> owner(TIFFClientOpenExt("TIFF", "r", &in, read_memory, write_nothing,
-                                                                 seek_memory, close_nothing, memory_size, map_memory,
-                                                                 unmap_nothing, options.get()));
+  // Nothing mapped ("m"): libtiff reads what it needs into buffers of its own.
+  const std::unique_ptr<TIFF, TiffClose> owner(TIFFClientOpenExt("TIFF", "rm", &in, read_file, write_nothing, seek_file,
+                                                                 close_nothing, file_size, nullptr, nullptr,
+                                                                 options.get()));
   TIFF* tif = owner.get();
   const auto library_failed = [&in] {
     fail(in.reason.empty() ? "the file cannot be read" : base::bytes_to_cp932(in.reason));
@@ -131,7 +139,7 @@ Pixels decode_tiff(const unsigned char* data, std::size_t size, std::uint64_t ma
   std::uint16_t* colormap[3] = {};
   // libtiff quietly reads a palette picture of 8 bits or more whose colour map it dropped as grey
   // or RGB: the Photometric tag as stored tells it.
-  const std::optional<TiffTag> photometric = tiff_first_directory_tag(data, size, TIFFTAG_PHOTOMETRIC);
+  const std::optional<TiffTag> photometric = tiff_first_directory_tag(file, TIFFTAG_PHOTOMETRIC);
   if (photometric && photometric->value == PHOTOMETRIC_PALETTE &&
       !TIFFGetField(tif, TIFFTAG_COLORMAP, &colormap[0], &colormap[1], &colormap[2]))
     fail(base::bytes_to_cp932(in.colormap.empty() ? "TIFF directory is missing required \"Colormap\" field"
@@ -144,8 +152,7 @@ Pixels decode_tiff(const unsigned char* data, std::size_t size, std::uint64_t ma
   TIFFGetFieldDefaulted(tif, TIFFTAG_ORIENTATION, &orientation);
   TIFFGetFieldDefaulted(tif, TIFFTAG_COMPRESSION, &compression);
   if (orientation < ORIENTATION_TOPLEFT || orientation > ORIENTATION_LEFTBOT) orientation = ORIENTATION_TOPLEFT;
-  const auto refuse = [&] { fail(too_large(width, height)); };
-  if (!within_size_limits(width, height, max_pixels)) refuse();
+  if (!within_size_limits(width, height, max_pixels)) refuse_size(kName, width, height);
 
   // The RGBA interface's tables are small whatever the file says. It begins before the sizes
   // are taken: it may have JPEG's YCbCr decoded as RGB, which changes the strip size.
@@ -175,13 +182,15 @@ Pixels decode_tiff(const unsigned char* data, std::size_t size, std::uint64_t ma
   if (band == 0 || band > height) band = height;
   const std::uint64_t scanline = TIFFScanlineSize64(tif);
   if (unit == 0 || scanline == 0) library_failed();  // its size overflows
-  unit = std::min(unit, std::uint64_t{1} << 48);     // no memory holds more
-  // libtiff's buffer: a row, or a strip or tile of each plane (separate ones share one of four);
-  // a codec's own decoded copy; those rows as RGBA.
+  // No memory holds more than 2^48 bytes.
+  const std::uint64_t stored = std::min(largest_stored(tif, unit), std::uint64_t{1} << 48);
+  unit = std::min(unit, std::uint64_t{1} << 48);
+  // libtiff's buffers: the stored strip or tile it reads; a row, or a strip or tile of each plane
+  // decoded (separate ones share one of four); a codec's own decoded copy; those rows as RGBA.
   const std::uint64_t buffer = by_rows ? scanline : image.isContig ? unit : 4 * unit;
-  const std::uint64_t own = buffer + (streams(compression) ? 0 : 2 * unit) + std::uint64_t{width} * band * 4;
+  const std::uint64_t own = stored + buffer + (streams(compression) ? 0 : 2 * unit) + std::uint64_t{width} * band * 4;
   RowSink sink;
-  if (!sink.start(width, height, orientation, max_pixels, fit, own)) refuse();
+  sink.start(kName, width, height, orientation, max_pixels, fit, own);
 
   // The RGBA interface multiplies colour by alpha, except for 8-bit grey with its alpha beside it.
   const bool straight_alpha =

@@ -22,6 +22,8 @@ namespace {
 // MODE_BGRA bytes read as one little-endian word are 0xAARRGGBB, the pixels' own layout.
 static_assert(std::endian::native == std::endian::little);
 
+constexpr const char* kName = "WebP";
+
 [[noreturn]] void fail(const std::string& reason) { throw base::Error(base::sj("WebP ｴﾗｰ: ") + reason); }
 
 const char* status_text(VP8StatusCode status) {
@@ -105,16 +107,15 @@ Pixels decode_webp(const unsigned char* data, std::size_t size, std::uint64_t ma
   const bool lossless = config.input.format == 2;
   const std::uint64_t own_per_pixel = lossless ? 8 : alpha ? 4 : 2;
   const std::uint64_t frame_pixels = fw * fh;
-  const auto too_big = [&] { fail(too_large(width, height)); };
   // The frame is decoded before the shown pixels are made, so that a broken bitstream fails
   // before they are filled; all of it is counted first.
   const int turn = orientation(demux.get());
-  if (!within_size_limits(width, height, max_pixels)) too_big();
+  if (!within_size_limits(width, height, max_pixels)) refuse_size(kName, width, height);
   const int w = static_cast<int>(width), h = static_cast<int>(height);
   const Size shown = turns_sideways(turn) ? shown_size(h, w, fit) : shown_size(w, h, fit);
   if (!fits_in_memory(4 * std::uint64_t(shown.width) * std::uint64_t(shown.height) +
                       frame_pixels * (4 + own_per_pixel)))
-    too_big();
+    refuse_memory(kName);
 
   const std::size_t stride = static_cast<std::size_t>(fw) * 4;
   const Block<unsigned char> decoded = make_block<unsigned char>(static_cast<std::size_t>(frame_pixels) * 4);
@@ -125,7 +126,7 @@ Pixels decode_webp(const unsigned char* data, std::size_t size, std::uint64_t ma
   config.output.u.RGBA.size = static_cast<std::size_t>(frame_pixels) * 4;
   check(WebPDecode(bits.bytes, bits.size, &config));
   RowSink sink;
-  if (!sink.start(width, height, turn, max_pixels, fit, frame_pixels * 4)) too_big();
+  sink.start(kName, width, height, turn, max_pixels, fit, frame_pixels * 4);
 
   for (std::uint64_t y = 0; y < height; ++y) {
     std::uint32_t* row = sink.row();

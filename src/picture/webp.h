@@ -12,7 +12,8 @@ namespace picture {
 // size within fit (see shown_size), upright by the EXIF chunk's orientation, alpha drawn over
 // black. Its sides, its pixels and what it allocates (the shown pixels, the decoded frame,
 // libwebp's own buffers) are checked against the limits (limits.h) before anything is
-// allocated. Failures raise "WebP ｴﾗｰ: <reason>" with libwebp's status.
+// allocated, and refused with their texts. Other failures raise "WebP ｴﾗｰ: <reason>" with
+// libwebp's status.
 Pixels decode_webp(const unsigned char* data, std::size_t size, std::uint64_t max_pixels, Fit fit);
 
 }  // namespace picture

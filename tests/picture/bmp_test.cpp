@@ -6,6 +6,7 @@
 #include "base/cp932.h"
 #include "fit_check.h"
 #include "picture/picture.h"
+#include "refusals.h"
 #include "support/pictures.h"
 #include "support/test_support.h"
 
@@ -213,11 +214,10 @@ std::string patched16(std::string s, std::size_t at, std::uint16_t v) {
   return s;
 }
 
-enum Message { kInvalid, kStream };
 struct Broken {
   const char* name;
   std::string file;
-  Message message;
+  std::string message;
   std::uint64_t max_pixels = picture::kMaxPixels;
   friend void PrintTo(const Broken& c, std::ostream* os) { *os << c.name; }
 };
@@ -226,6 +226,7 @@ std::vector<Broken> broken() {
   using fixtures::kBitCount, fixtures::kCompression, fixtures::kHeaderSize, fixtures::kHeight, fixtures::kOffBits,
       fixtures::kPlanes, fixtures::kSizeImage, fixtures::kWidth, fixtures::kColorsUsed;
   const std::string g = good24();
+  const std::string kInvalid = base::sj("ﾋﾞｯﾄﾏｯﾌﾟｲﾒｰｼﾞが不正です"), kStream = base::sj("ｽﾄﾘｰﾑからの読み込みｴﾗｰ");
   return {
       {"zero_bytes", "", kStream},
       {"file_header_only", g.substr(0, 14), kStream},
@@ -266,8 +267,8 @@ std::vector<Broken> broken() {
            .substr(0, 60),
        kStream},
       {"huge_dimensions_in_small_file", patched32(patched32(g, kWidth, 100000), kHeight, 100000), kStream},
-      {"huge_rle_dimensions", rle8(100000, 100000), kInvalid},
-      {"over_the_pixel_limit", g, kInvalid, 15},
+      {"huge_rle_dimensions", rle8(100000, 100000), too_big("BMP", 100000, 100000)},
+      {"over_the_pixel_limit", g, too_big("BMP", 4, 4), 15},
       {"palette_cut", patched32(good8(), kColorsUsed, 256).substr(0, 54 + 40), kStream},
       {"pixel_data_cut", g.substr(0, g.size() - 2), kStream},
       {"offset_into_headers", patched32(g, kOffBits, 20), kInvalid},
@@ -281,8 +282,7 @@ class BrokenBmp : public testing::TestWithParam<Broken> {};
 
 TEST_P(BrokenBmp, FailsWithItsMessage) {
   const Broken& c = GetParam();
-  const std::string want = base::sj(c.message == kInvalid ? "ﾋﾞｯﾄﾏｯﾌﾟｲﾒｰｼﾞが不正です" : "ｽﾄﾘｰﾑからの読み込みｴﾗｰ");
-  EXPECT_ERROR(picture::Picture::FromBytes(c.file, "bmp", c.max_pixels), want);
+  EXPECT_ERROR(picture::Picture::FromBytes(c.file, "bmp", c.max_pixels), c.message);
 }
 
 INSTANTIATE_TEST_SUITE_P(Bmp, BrokenBmp, testing::ValuesIn(broken()),

@@ -16,6 +16,7 @@
 
 #include "base/cp932.h"
 #include "picture/picture.h"
+#include "refusals.h"
 #include "support/pictures.h"
 #include "support/test_support.h"
 
@@ -290,6 +291,14 @@ std::vector<Chunk> png_two_idat(const char* name) {
   return chunks;
 }
 
+// The RGB fixture with width x height in its header, its data unchanged.
+std::string png_sized(std::uint32_t width, std::uint32_t height) {
+  std::vector<Chunk> chunks = png_chunks("png-rgb8.png");
+  put_be(chunks[0].data, 0, width, 4);
+  put_be(chunks[0].data, 4, height, 4);
+  return png(chunks);
+}
+
 // Every chunk's checksum is checked through IEND, whether the image data has ended before the
 // last row (progressive and interlaced decoding, fitted or not) or not, and a file cut before
 // its IEND is refused.
@@ -369,59 +378,52 @@ TEST(Formats, PaletteTiffWithoutItsColourMapIsRefused) {
     EXPECT_ERROR(Picture::FromBytes(c.file, "", picture::kMaxPixels, {}, true), base::sj(c.message)) << c.name;
 }
 
-// A picture beyond the limits is refused from its header, whatever its data: by its sides and
-// pixels, and by the memory its decoding needs with the library's buffers counted (an interlaced
-// GIF frame is held whole; a TIFF tile is decoded whole; a lossless WebP is decoded whole, and
-// libheif's planes stay until the picture is converted); a HEIF grid or coded picture, by the
-// size the file declares.
+// A picture beyond the limits is refused from its header, whatever its data, saying which limit:
+// by its sides and pixels as the file declares them, and by the memory its decoding needs with the
+// library's buffers counted (an interlaced GIF frame is held whole; a TIFF tile is decoded whole;
+// a lossless WebP is decoded whole, and libheif's planes stay until the picture is converted); a
+// HEIF grid or coded picture, by the size the file declares.
 TEST(Formats, RefuseFromTheHeaderWhatCannotBeShown) {
   struct Case {
     const char* name;
     std::string file;
     std::optional<std::uint64_t> memory;  // as the system reports it
-    const char* message;
+    std::string message;
+    std::uint64_t max_pixels = picture::kMaxPixels;
   } cases[] = {
-      {"gif_30000_square",
-       gif(30000, 30000, 1, 1, false),
-       {},
-       "GIF ｴﾗｰ: 30000 x 30000 pixels is more than can be shown"},
-      {"gif_32768_wide", gif(32768, 1, 1, 1, false), {}, "GIF ｴﾗｰ: 32768 x 1 pixels is more than can be shown"},
+      {"png_40000_wide", png_sized(40000, 20), {}, too_big("PNG", 40000, 20)},
+      {"png_20000_square", png_sized(20000, 20000), {}, too_big("PNG", 20000, 20000)},
+      // 4 MiB of pixels, and libspng's rows.
+      {"png_beyond_memory", png_sized(1024, 1024), std::uint64_t{4} << 20, no_memory("PNG")},
+      {"gif_30000_square", gif(30000, 30000, 1, 1, false), {}, too_big("GIF", 30000, 30000)},
+      {"gif_32768_wide", gif(32768, 1, 1, 1, false), {}, too_big("GIF", 32768, 1)},
       {"gif_interlaced_frame_wider_than_the_screen", gif(1, 4000, 65535, 4000, true), std::uint64_t{64} << 20,
-       "GIF ｴﾗｰ: 1 x 4000 pixels is more than can be shown"},
-      {"tiff_30000_square", tiff(30000, 30000, 3, 8), {}, "TIFF ｴﾗｰ: 30000 x 30000 pixels is more than can be shown"},
-      {"tiff_32768_wide", tiff(32768, 1, 3, 8), {}, "TIFF ｴﾗｰ: 32768 x 1 pixels is more than can be shown"},
+       no_memory("GIF")},
+      {"tiff_30000_square", tiff(30000, 30000, 3, 8), {}, too_big("TIFF", 30000, 30000)},
+      {"tiff_32768_wide", tiff(32768, 1, 3, 8), {}, too_big("TIFF", 32768, 1)},
       // 4 MiB of pixels, 4 MiB of RGBA rows and an 8 MiB tile.
-      {"tiff_tile_beyond_memory", tiff(1024, 1024, 4, 16, true), std::uint64_t{12} << 20,
-       "TIFF ｴﾗｰ: 1024 x 1024 pixels is more than can be shown"},
-      {"webp_16383_square_in_a_tiny_file", webp(16383, 16383), std::uint64_t{512} << 20,
-       "WebP ｴﾗｰ: 16383 x 16383 pixels is more than can be shown"},
+      {"tiff_tile_beyond_memory", tiff(1024, 1024, 4, 16, true), std::uint64_t{12} << 20, no_memory("TIFF")},
+      {"webp_16383_square_in_a_tiny_file", webp(16383, 16383), std::uint64_t{512} << 20, no_memory("WebP")},
+      {"webp_over_the_pixel_limit", webp(64, 64), {}, too_big("WebP", 64, 64), 64 * 64 - 1},
       // 16 MiB of pixels, 16 MiB of decoded frame and 32 MiB of the decoder's own.
-      {"webp_lossless_buffers_beyond_memory", webp(2048, 2048), std::uint64_t{48} << 20,
-       "WebP ｴﾗｰ: 2048 x 2048 pixels is more than can be shown"},
-      {"heic_20000_square",
-       heif("heic-opaque.heic", 20000, 20000),
-       {},
-       "HEIF ｴﾗｰ: 20000 x 20000 pixels is more than can be shown"},
-      {"avif_20000_square",
-       heif("avif-opaque.avif", 20000, 20000),
-       {},
-       "AVIF ｴﾗｰ: 20000 x 20000 pixels is more than can be shown"},
+      {"webp_lossless_buffers_beyond_memory", webp(2048, 2048), std::uint64_t{48} << 20, no_memory("WebP")},
+      {"heic_20000_square", heif("heic-opaque.heic", 20000, 20000), {}, too_big("HEIF", 20000, 20000)},
+      {"avif_20000_square", heif("avif-opaque.avif", 20000, 20000), {}, too_big("AVIF", 20000, 20000)},
       // 1.6 MB of pixels and 6.6 MB of libheif's planes and RGB (16 bytes a pixel past 8 bits).
-      {"heic_planes_beyond_memory", heif("heic-10bit.heic", 640, 640), std::uint64_t{4} << 20,
-       "HEIF ｴﾗｰ: 640 x 640 pixels is more than can be shown"},
+      {"heic_planes_beyond_memory", heif("heic-10bit.heic", 640, 640), std::uint64_t{4} << 20, no_memory("HEIF")},
       {"heic_grid_larger_than_the_picture", heic_grid(4000, 4000), std::uint64_t{64} << 20,
-       "HEIF ｴﾗｰ: a canvas of 4000 x 4000 pixels for a picture of 24 x 16"},
+       base::sj("HEIF ｴﾗｰ: a canvas of 4000 x 4000 pixels for a picture of 24 x 16")},
       // From one byte on, libheif would read a canvas of 6144 x 6144 ending past the box.
       {"heic_grid_data_past_its_box",
        heic_grid(0x18, 0x18, 1),
        {},
-       "HEIF ｴﾗｰ: a grid or overlay whose data cannot be read"},
+       base::sj("HEIF ｴﾗｰ: a grid or overlay whose data cannot be read")},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     reported = c.memory;
     const picture::MemoryReading previous = picture::set_memory_reading(reported_memory);
-    EXPECT_ERROR(Picture::FromBytes(c.file, "", picture::kMaxPixels, {}, true), base::sj(c.message));
+    EXPECT_ERROR(Picture::FromBytes(c.file, "", c.max_pixels, {}, true), c.message);
     picture::set_memory_reading(previous);
   }
 }

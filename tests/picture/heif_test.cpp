@@ -7,18 +7,23 @@
 
 #include "base/error.h"
 #include "picture/limits.h"
+#include "picture/source.h"
 #include "support/test_support.h"
 
 namespace {
 
 const std::string kFixtures = POMURIKA_FORMAT_FIXTURES;
 
+picture::Pixels decode(const std::string& bytes) {
+  picture::MemorySource file(bytes);
+  return picture::decode_heif(file, picture::kMaxPixels, {});
+}
+
 // Alpha stored premultiplied ("prem"): the colours are already weighted by their alpha, which is
 // what a picture over black shows; weighting them again would darken them twice.
 TEST(Heif, PremultipliedAlphaIsAppliedOnce) {
   const std::string bytes = testing_support::read_file(kFixtures + "/heic-premultiplied.heic");
-  const picture::Pixels px =
-      picture::decode_heif(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(), picture::kMaxPixels, {});
+  const picture::Pixels px = decode(bytes);
   ASSERT_EQ(px.width, 64);
   const std::uint32_t middle = px.data[32 * 64 + 32];
   // Stored as (100, 50, 25) at half alpha; lossy coding moves each a little.
@@ -34,10 +39,6 @@ TEST(Heif, OnlyThePicturesThePrimaryIsMadeOfAreGuarded) {
   std::string f = testing_support::read_file(kFixtures + "/heic-opaque.heic");
   const std::size_t canvas = f.find("idat") + 8;
   f[canvas] = f[canvas + 2] = char(0x0F);  // 4000-odd pixels a side
-  const auto decode = [](const std::string& bytes) {
-    return picture::decode_heif(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(), picture::kMaxPixels,
-                                {});
-  };
   EXPECT_THROW(decode(f), base::Error);
   // The tile itself made the primary picture, shown.
   f[f.find("pitm") + 4 + 4 + 1] = 1;

@@ -13,6 +13,7 @@
 #include "base/cp932.h"
 #include "fit_check.h"
 #include "picture/picture.h"
+#include "refusals.h"
 #include "support/pictures.h"
 #include "support/test_support.h"
 
@@ -253,7 +254,7 @@ TEST(JpegFailure, ProgressCallbackThatRaisesAbandonsTheDecoding) {
 struct Rejected {
   const char* name;
   std::string file;
-  int code;
+  std::string message;
   std::uint64_t max_pixels = picture::kMaxPixels;
   friend void PrintTo(const Rejected& c, std::ostream* os) { *os << c.name; }
 };
@@ -261,19 +262,21 @@ struct Rejected {
 std::vector<Rejected> rejected() {
   const std::string small = fixtures::make_jpeg({.width = 32, .height = 24}, fixtures::gradient(32, 24));
   return {
-      {"empty", "", JERR_INPUT_EMPTY},
-      {"not_a_jpeg", "BM not a jpeg at all", JERR_NO_SOI},
-      {"start_marker_only", "\xFF\xD8", JERR_NO_IMAGE},
-      {"header_announces_65000_squared", fixtures::with_size(small, 65000, 65000), JERR_IMAGE_TOO_BIG},
-      {"over_the_pixel_limit", small, JERR_IMAGE_TOO_BIG, 32 * 24 - 1},
+      {"empty", "", jpeg_error(JERR_INPUT_EMPTY)},
+      {"not_a_jpeg", "BM not a jpeg at all", jpeg_error(JERR_NO_SOI)},
+      {"start_marker_only", "\xFF\xD8", jpeg_error(JERR_NO_IMAGE)},
+      {"header_announces_65000_squared", fixtures::with_size(small, 65000, 65000), too_big("JPEG", 65000, 65000)},
+      // Past libjpeg's own limit of 65500, its own message.
+      {"header_announces_65535_wide", fixtures::with_size(small, 65535, 16), jpeg_error(JERR_IMAGE_TOO_BIG)},
+      {"over_the_pixel_limit", small, too_big("JPEG", 32, 24), 32 * 24 - 1},
   };
 }
 
 class JpegHeader : public testing::TestWithParam<Rejected> {};
 
-TEST_P(JpegHeader, RejectedAtLoadWithLibjpegNumber) {
+TEST_P(JpegHeader, RejectedAtLoadWithLibjpegNumberOrTheLimitsText) {
   const Rejected& c = GetParam();
-  EXPECT_ERROR(Picture::FromBytes(c.file, "jpeg", c.max_pixels), jpeg_error(c.code));
+  EXPECT_ERROR(Picture::FromBytes(c.file, "jpeg", c.max_pixels), c.message);
 }
 
 INSTANTIATE_TEST_SUITE_P(Jpeg, JpegHeader, testing::ValuesIn(rejected()),

@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 #include <malloc.h>
 #include <sys/resource.h>
+#include <tiffio.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 #include <limits>
@@ -12,15 +14,11 @@
 #include <new>
 #include <optional>
 #include <string>
+#include <string_view>
 
-// clang-format off
-#include <cstdio>
-#include <jpeglib.h>
-#include <jerror.h>
-// clang-format on
-
-#include "base/cp932.h"
 #include "picture/picture.h"
+#include "picture/pixels.h"
+#include "refusals.h"
 #include "support/pictures.h"
 #include "support/test_support.h"
 
@@ -60,7 +58,7 @@ struct Case {
   std::string file;
   const char* ext;
   std::optional<std::uint64_t> memory;  // as the system reports it
-  bool loads;
+  std::string refusal;                  // empty: it loads
   friend void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
 };
 
@@ -69,38 +67,36 @@ struct Case {
 std::vector<Case> cases() {
   const std::string small = jpeg(32, 24);
   return {
-      {"bmp_32767_wide", bmp24(32767, 1), "bmp", std::nullopt, true},
-      {"bmp_32768_wide", bmp24(32768, 1), "bmp", std::nullopt, false},
-      {"bmp_32768_tall", bmp24(1, -32768), "bmp", std::nullopt, false},
-      {"rle_32768_wide_in_a_tiny_file", rle8(32768, 1), "bmp", std::nullopt, false},
-      {"jpeg_32767_wide", fixtures::with_size(small, 32767, 16), "jpg", std::nullopt, true},
-      {"jpeg_32768_wide", fixtures::with_size(small, 32768, 16), "jpg", std::nullopt, false},
-      {"jpeg_32768_tall", fixtures::with_size(small, 16, 32768), "jpg", std::nullopt, false},
-      {"bmp_pixels_just_fit", bmp24(64, 64), "bmp", 16384, true},
-      {"bmp_one_byte_short", bmp24(64, 64), "bmp", 16383, false},
-      {"rle_one_byte_short", rle8(64, 64), "bmp", 16383, false},
-      {"baseline_jpeg_pixels_just_fit", jpeg(64, 64), "jpg", 16384, true},
-      {"baseline_jpeg_one_byte_short", jpeg(64, 64), "jpg", 16383, false},
-      {"progressive_jpeg_with_coefficients_just_fits", jpeg(64, 64, true), "jpg", 16384 + 12288, true},
-      {"progressive_jpeg_one_byte_short", jpeg(64, 64, true), "jpg", 16384 + 12288 - 1, false},
-      {"memory_not_reported", bmp24(64, 64), "bmp", std::nullopt, true},
+      {"bmp_32767_wide", bmp24(32767, 1), "bmp", std::nullopt, ""},
+      {"bmp_32768_wide", bmp24(32768, 1), "bmp", std::nullopt, too_big("BMP", 32768, 1)},
+      {"bmp_32768_tall", bmp24(1, -32768), "bmp", std::nullopt, too_big("BMP", 1, 32768)},
+      {"rle_32768_wide_in_a_tiny_file", rle8(32768, 1), "bmp", std::nullopt, too_big("BMP", 32768, 1)},
+      {"jpeg_32767_wide", fixtures::with_size(small, 32767, 16), "jpg", std::nullopt, ""},
+      {"jpeg_32768_wide", fixtures::with_size(small, 32768, 16), "jpg", std::nullopt, too_big("JPEG", 32768, 16)},
+      {"jpeg_32768_tall", fixtures::with_size(small, 16, 32768), "jpg", std::nullopt, too_big("JPEG", 16, 32768)},
+      // The sides as the file stores them, before its orientation turns them.
+      {"turned_jpeg_32768_wide", fixtures::with_orientation(fixtures::with_size(small, 32768, 16), 6), "jpg",
+       std::nullopt, too_big("JPEG", 32768, 16)},
+      {"bmp_pixels_just_fit", bmp24(64, 64), "bmp", 16384, ""},
+      {"bmp_one_byte_short", bmp24(64, 64), "bmp", 16383, no_memory("BMP")},
+      {"rle_one_byte_short", rle8(64, 64), "bmp", 16383, no_memory("BMP")},
+      {"baseline_jpeg_pixels_just_fit", jpeg(64, 64), "jpg", 16384, ""},
+      {"baseline_jpeg_one_byte_short", jpeg(64, 64), "jpg", 16383, no_memory("JPEG")},
+      {"progressive_jpeg_with_coefficients_just_fits", jpeg(64, 64, true), "jpg", 16384 + 12288, ""},
+      {"progressive_jpeg_one_byte_short", jpeg(64, 64, true), "jpg", 16384 + 12288 - 1, no_memory("JPEG")},
+      {"memory_not_reported", bmp24(64, 64), "bmp", std::nullopt, ""},
   };
-}
-
-std::string refused(const std::string& ext) {
-  return ext == "bmp" ? base::sj("ﾋﾞｯﾄﾏｯﾌﾟｲﾒｰｼﾞが不正です")
-                      : base::sj("JPEG ｴﾗｰ #") + std::to_string(JERR_IMAGE_TOO_BIG);
 }
 
 class PictureLimits : public testing::TestWithParam<Case> {};
 
-TEST_P(PictureLimits, RefusedBeforeAllocatingWithTheDecodersMessage) {
+TEST_P(PictureLimits, RefusedBeforeAllocatingWithTheLimitsText) {
   const Case& c = GetParam();
   ReportedMemory memory(c.memory);
-  if (c.loads)
+  if (c.refusal.empty())
     EXPECT_NO_THROW(picture::Picture::FromBytes(c.file, c.ext));
   else
-    EXPECT_ERROR(picture::Picture::FromBytes(c.file, c.ext), refused(c.ext));
+    EXPECT_ERROR(picture::Picture::FromBytes(c.file, c.ext), c.refusal);
 }
 
 INSTANTIATE_TEST_SUITE_P(Picture, PictureLimits, testing::ValuesIn(cases()),
@@ -113,7 +109,7 @@ TEST(PictureLimits, JpegDecodingChecksTheMemoryAgain) {
     return picture::Picture::FromBytes(jpeg(64, 64), "jpg");
   }();
   ReportedMemory less(16383);
-  EXPECT_THROW(pic->Decode(nullptr), base::Error);
+  EXPECT_ERROR(pic->Decode(nullptr), no_memory("JPEG"));
   EXPECT_FALSE(pic->Decoded());
 }
 
@@ -146,7 +142,8 @@ TEST(PictureLimits, FittedPictureNeedsMemoryForItsShownSizeOnly) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     if (!c.loads) {
-      EXPECT_ERROR(picture::Picture::FromBytes(c.file, c.ext, picture::kMaxPixels, c.fit), refused(c.ext));
+      EXPECT_ERROR(picture::Picture::FromBytes(c.file, c.ext, picture::kMaxPixels, c.fit),
+                   no_memory(std::string(c.ext) == "bmp" ? "BMP" : "JPEG"));
       continue;
     }
     std::unique_ptr<picture::Picture> pic;
@@ -203,11 +200,11 @@ std::uint64_t address_space_in_use() {
 // copy fit, none of the table's picture buffers (8 MiB and more) does.
 constexpr std::uint64_t kRoom = std::uint64_t{2} << 20;
 
-// Limits the address space to what is in use and kRoom. Memory that malloc keeps free inside the
+// Limits the address space to what is in use and room. Memory that malloc keeps free inside the
 // mapped space (the parent's decodings left it) would take a picture buffer unseen: every kept
 // block of 1 MiB and more is taken first, and every new block past 128 KiB gets a mapping of
 // its own.
-bool limit_address_space() {
+bool limit_address_space(std::uint64_t room) {
   if (kAddressSanitizer) return true;
   if (mallopt(M_MMAP_THRESHOLD, 128 << 10) != 1) return false;
   for (std::size_t size = std::size_t{64} << 20; size >= std::size_t{1} << 20;) {
@@ -220,18 +217,18 @@ bool limit_address_space() {
   const std::uint64_t used = address_space_in_use();
   rlimit limit{};
   if (used == 0 || getrlimit(RLIMIT_AS, &limit) != 0) return false;
-  limit.rlim_cur = used + kRoom;
+  limit.rlim_cur = used + room;
   return setrlimit(RLIMIT_AS, &limit) == 0;
 }
 
-// Runs step in a child process whose address space may grow by kRoom only, so that a picture
+// Runs step in a child process whose address space may grow by room only, so that a picture
 // buffer allocated before the memory check fails instead of passing unseen.
 template <class Step>
-int outcome_in_child(const Step& step, const std::string& refusal) {
+int outcome_in_child(const Step& step, const std::string& refusal, std::uint64_t room = kRoom) {
   // As the test's own user: only the address space changes.
   const std::optional<std::string> said = testing_support::in_child_as(geteuid(), [&] {
     int outcome = kNoLimit;
-    if (limit_address_space()) {
+    if (limit_address_space(room)) {
       try {
         step();
         outcome = kLoaded;
@@ -250,10 +247,21 @@ const std::string kFixtures = POMURIKA_FORMAT_FIXTURES;
 
 std::string fixture(const char* name) { return testing_support::read_file(kFixtures + "/" + name); }
 
+// The largest strip or tile of a TIFF fixture as stored: libtiff reads each whole into a buffer of
+// its own.
+std::uint64_t largest_stored(const char* name) {
+  const std::unique_ptr<TIFF, void (*)(TIFF*)> tif(TIFFOpen((kFixtures + "/" + name).c_str(), "r"), &TIFFClose);
+  if (!tif) return 0;
+  const std::uint32_t count = TIFFIsTiled(tif.get()) ? TIFFNumberOfTiles(tif.get()) : TIFFNumberOfStrips(tif.get());
+  std::uint64_t largest = 0;
+  for (std::uint32_t i = 0; i < count; ++i) largest = std::max(largest, TIFFGetStrileByteCount(tif.get(), i));
+  return largest;
+}
+
 // Each format with exactly the memory its decoding needs loads and decodes; one byte less is
-// refused with the decoder's message, in a child whose address space cannot take a picture
-// buffer, so that a check made after an allocation, or one that leaves a buffer out, fails. A
-// JPEG is checked again at its first draw. The large files are made by fixtures/formats/make.sh.
+// refused with the memory text, in a child whose address space cannot take a picture buffer, so
+// that a check made after an allocation, or one that leaves a buffer out, fails. A JPEG is
+// checked again at its first draw. The large files are made by fixtures/formats/make.sh.
 TEST(PictureLimits, EachFormatFitsInItsMemoryToTheByteAndIsRefusedBeforeAllocating) {
   constexpr int w = 2048, h = 1024;
   constexpr std::uint64_t area = std::uint64_t{w} * h;
@@ -263,37 +271,35 @@ TEST(PictureLimits, EachFormatFitsInItsMemoryToTheByteAndIsRefusedBeforeAllocati
   // libjpeg's coefficients of a progressive file, 128 bytes a block of 8 x 8: luma, and two
   // chroma planes subsampled 2 x 2.
   constexpr std::uint64_t coefficients = 128 * (area / 64 + 2 * area / 256);
-  const std::string jpeg_refusal = base::sj("JPEG ｴﾗｰ #") + std::to_string(JERR_IMAGE_TOO_BIG);
-  const auto too_large = [](const char* format) {
-    return std::string(format) + base::sj(" ｴﾗｰ: ") + "2048 x 1024 pixels is more than can be shown";
-  };
   struct Case {
     const char* name;
     std::string file;
     std::uint64_t need;
-    std::string refusal;
+    const char* format;
   } cases[] = {
-      {"jpeg_baseline", jpeg(w, h), pixels, jpeg_refusal},
-      {"jpeg_progressive", jpeg(w, h, true), pixels + coefficients, jpeg_refusal},
-      {"bmp", bmp24(w, h), pixels, refused("bmp")},
+      {"jpeg_baseline", jpeg(w, h), pixels, "JPEG"},
+      {"jpeg_progressive", jpeg(w, h, true), pixels + coefficients, "JPEG"},
+      {"bmp", bmp24(w, h), pixels, "BMP"},
       // libspng's two rows of up to 8 bytes a pixel, and the RGBA row it fills.
-      {"png", fixture("png-large.png"), pixels + row + 16 * w + 4 * w, too_large("PNG")},
+      {"png", fixture("png-large.png"), pixels + row + 16 * w + 4 * w, "PNG"},
       // An interlaced picture is decoded whole.
-      {"png_interlaced", fixture("png-large-interlaced.png"), pixels + row + 16 * w + 4 * area, too_large("PNG")},
+      {"png_interlaced", fixture("png-large-interlaced.png"), pixels + row + 16 * w + 4 * area, "PNG"},
       // giflib's 32 KiB of state and a row of indexes.
-      {"gif", fixture("gif-large.gif"), pixels + row + (32 << 10) + w, too_large("GIF")},
+      {"gif", fixture("gif-large.gif"), pixels + row + (32 << 10) + w, "GIF"},
       // An interlaced frame's indexes are held whole before its rows are put.
-      {"gif_interlaced", fixture("gif-large-interlaced.gif"), pixels + row + (32 << 10) + w + area, too_large("GIF")},
-      // Deflate strips read a row at a time: libtiff's stored row (3 bytes a pixel) and its RGBA row.
-      {"tiff", fixture("tiff-large.tif"), pixels + row + 3 * w + 4 * w, too_large("TIFF")},
-      // 256 x 256 tiles: one stored tile, and a row of tiles as RGBA.
-      {"tiff_tiled", fixture("tiff-large-tiled.tif"), pixels + row + 3 * 256 * 256 + 4 * w * 256, too_large("TIFF")},
+      {"gif_interlaced", fixture("gif-large-interlaced.gif"), pixels + row + (32 << 10) + w + area, "GIF"},
+      // Deflate strips read a row at a time: the largest strip as stored, libtiff's decoded row (3
+      // bytes a pixel) and its RGBA row.
+      {"tiff", fixture("tiff-large.tif"), pixels + row + largest_stored("tiff-large.tif") + 3 * w + 4 * w, "TIFF"},
+      // 256 x 256 tiles: the largest tile as stored, one decoded tile, and a row of tiles as RGBA.
+      {"tiff_tiled", fixture("tiff-large-tiled.tif"),
+       pixels + row + largest_stored("tiff-large-tiled.tif") + 3 * 256 * 256 + 4 * w * 256, "TIFF"},
       // The decoded frame, and libwebp's own: 8 bytes a pixel lossless, 2 lossy.
-      {"webp_lossless", fixture("webp-large-lossless.webp"), pixels + 4 * area + 8 * area, too_large("WebP")},
-      {"webp_lossy", fixture("webp-large-lossy.webp"), pixels + 4 * area + 2 * area, too_large("WebP")},
+      {"webp_lossless", fixture("webp-large-lossless.webp"), pixels + 4 * area + 8 * area, "WebP"},
+      {"webp_lossy", fixture("webp-large-lossy.webp"), pixels + 4 * area + 2 * area, "WebP"},
       // libheif's planes and its copy of them (3 samples of 8 bits), and its RGB result.
-      {"heic", fixture("heic-large.heic"), pixels + 2 * 3 * area + 4 * area, too_large("HEIF")},
-      {"avif", fixture("avif-large.avif"), pixels + 2 * 3 * area + 4 * area, too_large("AVIF")},
+      {"heic", fixture("heic-large.heic"), pixels + 2 * 3 * area + 4 * area, "HEIF"},
+      {"avif", fixture("avif-large.avif"), pixels + 2 * 3 * area + 4 * area, "AVIF"},
   };
   const auto load = [](const Case& c, std::uint64_t memory) {
     ReportedMemory reported(memory);
@@ -309,14 +315,100 @@ TEST(PictureLimits, EachFormatFitsInItsMemoryToTheByteAndIsRefusedBeforeAllocati
       EXPECT_EQ(px.width, w);
       EXPECT_EQ(px.height, h);
     }
-    EXPECT_STREQ(describe(outcome_in_child([&] { load(c, c.need - 1); }, c.refusal)), describe(kRefused));
-    if (c.refusal != jpeg_refusal) continue;
+    const std::string refusal = no_memory(c.format);
+    EXPECT_STREQ(describe(outcome_in_child([&] { load(c, c.need - 1); }, refusal)), describe(kRefused));
+    if (std::string_view(c.format) != "JPEG") continue;
     const std::unique_ptr<picture::Picture> undrawn = load(c, c.need);
     const auto draw = [&] {
       ReportedMemory reported(c.need - 1);
       undrawn->Decode(nullptr);
     };
-    EXPECT_STREQ(describe(outcome_in_child(draw, c.refusal)), describe(kRefused)) << "at the first draw";
+    EXPECT_STREQ(describe(outcome_in_child(draw, refusal)), describe(kRefused)) << "at the first draw";
+  }
+}
+
+// A file of the picture's bytes and a hole of hole bytes after them, which reads as zeros and takes
+// no room on the disk.
+std::string with_hole(const testing_support::TempDir& dir, const std::string& name, const std::string& bytes,
+                      std::uint64_t hole) {
+  const std::string path = dir.file(name);
+  testing_support::write_file(path, bytes);
+  EXPECT_EQ(truncate(path.c_str(), static_cast<off_t>(bytes.size() + hole)), 0);
+  return path;
+}
+
+constexpr std::uint64_t kHole = std::uint64_t{8} << 30;
+
+// What a decoding may take in the child, its libraries' contexts and threads included (dav1d
+// starts one a processor): an eighth of the hole.
+constexpr std::uint64_t kDecoderRoom = std::uint64_t{1} << 30;
+
+// A picture followed by 8 GiB that no decoder reads: the decoders that read the file a window or a
+// library's read at a time show it as they show the picture alone, and never allocate the hole.
+TEST(PictureLimits, FilesReadInPiecesNeverHoldTheirRest) {
+  const testing_support::TempDir dir;
+  struct Case {
+    const char* name;
+    std::string bytes;
+  } cases[] = {
+      {"a.bmp", bmp24(24, 16)},
+      {"a.png", fixture("png-rgb8.png")},
+      {"interlaced.png", fixture("png-interlaced.png")},
+      {"a.gif", fixture("gif-transparent.gif")},
+      {"a.tif", fixture("tiff-rgb8.tif")},
+      {"tiled.tif", fixture("tiff-tiled.tif")},
+      {"palette.tif", fixture("tiff-palette.tif")},
+      {"a.heic", fixture("heic-opaque.heic")},
+      {"a.avif", fixture("avif-opaque.avif")},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::unique_ptr<picture::Picture> alone =
+        picture::Picture::FromBytes(c.bytes, "", picture::kMaxPixels, {}, true);
+    const picture::Pixels& want = alone->Decode(nullptr);
+    const std::string path = with_hole(dir, c.name, c.bytes, kHole);
+    const auto load = [&] {
+      const std::unique_ptr<picture::Picture> pic = picture::Picture::Load(path, picture::kMaxPixels, {}, true);
+      const picture::Pixels& got = pic->Decode(nullptr);
+      const std::size_t count = static_cast<std::size_t>(want.width) * static_cast<std::size_t>(want.height);
+      if (got.width != want.width || got.height != want.height ||
+          !std::equal(got.data.get(), got.data.get() + count, want.data.get()))
+        throw base::Error("another picture");
+    };
+    EXPECT_STREQ(describe(outcome_in_child(load, "", kDecoderRoom)), describe(kLoaded));
+  }
+}
+
+// A file read whole (WebP, JPEG) counts its size as memory before anything is read: with memory
+// for the file to the byte it loads, one byte less is refused with the memory text, and a file of
+// 8 GiB is refused before its bytes are allocated.
+TEST(PictureLimits, FilesReadWholeCountTheirSizeFirst) {
+  const testing_support::TempDir dir;
+  struct Case {
+    const char* name;
+    std::string bytes;
+    const char* format;
+  } cases[] = {
+      {"a.webp", fixture("webp-lossless.webp"), "WebP"},
+      {"a.jpg", jpeg(24, 16), "JPEG"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    // Far more than either decoding needs.
+    const std::uint64_t size = c.bytes.size() + (std::uint64_t{1} << 20);
+    const std::string path = with_hole(dir, c.name, c.bytes, size - c.bytes.size());
+    const auto load = [&](std::uint64_t memory) {
+      ReportedMemory reported(memory);
+      picture::Picture::Load(path, picture::kMaxPixels, {}, true)->Decode(nullptr);
+    };
+    EXPECT_NO_THROW(load(size));
+    EXPECT_ERROR(load(size - 1), no_memory(c.format));
+    const std::string huge = with_hole(dir, std::string("huge-") + c.name, c.bytes, kHole);
+    const auto load_huge = [&] {
+      ReportedMemory reported(std::uint64_t{1} << 30);
+      picture::Picture::Load(huge, picture::kMaxPixels, {}, true);
+    };
+    EXPECT_STREQ(describe(outcome_in_child(load_huge, no_memory(c.format))), describe(kRefused));
   }
 }
 
