@@ -51,6 +51,12 @@ std::uint64_t file_system_rights(int abi) {
   return rights;
 }
 
+// An argument equal to value, or whose bits under mask equal value.
+scmp_arg_cmp arg_is(unsigned arg, scmp_datum_t value) { return {arg, SCMP_CMP_EQ, value, 0}; }
+scmp_arg_cmp arg_bits(unsigned arg, scmp_datum_t mask, scmp_datum_t value) {
+  return {arg, SCMP_CMP_MASKED_EQ, mask, value};
+}
+
 struct FilterDeleter {
   void operator()(void* ctx) const { seccomp_release(ctx); }
 };
@@ -118,18 +124,18 @@ bool filter_system_calls() {
     ok = ok && seccomp_rule_add(ctx.get(), SCMP_ACT_ALLOW, call, 1, cmp) == 0;
   };
   // No memory made executable: nothing is loaded or compiled at run time.
-  rule(SCMP_SYS(mmap), SCMP_A2(SCMP_CMP_MASKED_EQ, PROT_EXEC, 0));
-  rule(SCMP_SYS(mprotect), SCMP_A2(SCMP_CMP_MASKED_EQ, PROT_EXEC, 0));
+  rule(SCMP_SYS(mmap), arg_bits(2, PROT_EXEC, 0));
+  rule(SCMP_SYS(mprotect), arg_bits(2, PROT_EXEC, 0));
   // A thread, never a process.
-  rule(SCMP_SYS(clone), SCMP_A0(SCMP_CMP_MASKED_EQ, CLONE_THREAD, CLONE_THREAD));
+  rule(SCMP_SYS(clone), arg_bits(0, CLONE_THREAD, CLONE_THREAD));
   // The status of an open descriptor, never of a path.
-  rule(SCMP_SYS(newfstatat), SCMP_A3(SCMP_CMP_MASKED_EQ, AT_EMPTY_PATH, AT_EMPTY_PATH));
+  rule(SCMP_SYS(newfstatat), arg_bits(3, AT_EMPTY_PATH, AT_EMPTY_PATH));
   // Codec threads name themselves.
-  rule(SCMP_SYS(prctl), SCMP_A0(SCMP_CMP_EQ, PR_SET_NAME));
+  rule(SCMP_SYS(prctl), arg_is(0, PR_SET_NAME));
   // Limits may be read, never raised.
-  rule(SCMP_SYS(prlimit64), SCMP_A2(SCMP_CMP_EQ, 0));
+  rule(SCMP_SYS(prlimit64), arg_is(2, 0));
   // abort() signals its own process.
-  rule(SCMP_SYS(tgkill), SCMP_A0(SCMP_CMP_EQ, static_cast<scmp_datum_t>(::getpid())));
+  rule(SCMP_SYS(tgkill), arg_is(0, static_cast<scmp_datum_t>(::getpid())));
   // clone3's flags lie in memory a filter cannot read: the C library then falls back to clone.
   ok = ok && seccomp_rule_add(ctx.get(), SCMP_ACT_ERRNO(ENOSYS), SCMP_SYS(clone3), 0) == 0;
   return ok && seccomp_load(ctx.get()) == 0;

@@ -86,10 +86,7 @@ black=$(convert "$work/shot.png" -format %c histogram:info:- | awk '/#000000/{pr
 [[ ${black:-0} == 0 ]] || fail "$black black pixels after the drag"
 
 # --- SIGTERM during a long decoding: the program saves and ends at once ---
-# A small progressive JPEG whose header declares 8192 x 8192 pixels.
-convert -size 64x64 plasma:fractal -interlace JPEG -quality 90 "$work/pics/long.jpg"
-sof=$(LC_ALL=C grep -obUaP '\xFF\xC2' "$work/pics/long.jpg" | head -n1 | cut -d: -f1)
-printf '\x20\x00\x20\x00' | dd of="$work/pics/long.jpg" bs=1 seek=$((sof + 5)) conv=notrunc status=none
+long_jpeg "$work/pics/long.jpg"
 exit_through_menu "$win"
 wait_for_exit "$pid" 10 || fail "the exit command did not end the program"
 write_ini '[画像]' "ファイル名=$work/pics/long.jpg" '指定=0' '[ウィンドウ]' '左=30' '上=40'

@@ -35,10 +35,7 @@ lose_display "after a drag"
 ! grep -q '^pomurika:' "$work/stderr" || fail "a save without failure told one: $(cat "$work/stderr")"
 
 # --- the display goes during a long decoding ---
-# A small progressive JPEG whose header declares 8192 x 8192 pixels.
-convert -size 64x64 plasma:fractal -interlace JPEG -quality 90 "$work/app/long.jpg"
-sof=$(LC_ALL=C grep -obUaP '\xFF\xC2' "$work/app/long.jpg" | head -n1 | cut -d: -f1)
-printf '\x20\x00\x20\x00' | dd of="$work/app/long.jpg" bs=1 seek=$((sof + 5)) conv=notrunc status=none
+long_jpeg "$work/app/long.jpg"
 write_ini '[画像]' "ファイル名=$work/app/long.jpg" '指定=0' '[ウィンドウ]' '左=30' '上=40'
 start_xvfb
 start_program

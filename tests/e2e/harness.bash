@@ -112,6 +112,11 @@ wait_until() {
   return 1
 }
 
+# Writes a progressive 8000 x 6000 JPEG of noise to $1: some 80 MB that take seconds to decode.
+long_jpeg() {
+  head -c 144000000 /dev/urandom | convert -size 8000x6000 -depth 8 rgb:- -interlace JPEG -quality 90 "$1"
+}
+
 # The window manager's stacking order, bottom first; is window $1 stacked above window $2.
 stacking() { xprop -root _NET_CLIENT_LIST_STACKING | sed 's/.*# //; s/, /\n/g'; }
 above() {
