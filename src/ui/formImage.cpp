@@ -69,7 +69,7 @@ TImageForm::TImageForm(TMainForm*) : QWidget(nullptr, Qt::Window | Qt::Frameless
   };
   Image->OnProgress = [this](picture::Stage stage, std::uint8_t percent) { ImageProgress(stage, percent); };
   Image->OnDecodeFailure = [](const std::string& path) { RememberBrokenPicture(path); };
-  Image->OnLoaded = [this](std::exception_ptr failure) { picture_loaded(std::move(failure)); };
+  Image->OnLoaded = [this](const std::exception_ptr& failure) { picture_loaded(failure); };
 
   MessageLabel = new gui::Label(this);
   MessageLabel->setObjectName(QStringLiteral("MessageLabel"));
@@ -260,7 +260,7 @@ void TImageForm::load_picture(const std::string& path, ApplyDone done) {
   picture_done_ = std::move(done);
 }
 
-void TImageForm::picture_loaded(std::exception_ptr failure) {
+void TImageForm::picture_loaded(const std::exception_ptr& failure) {
   loading_ = false;
   const ApplyDone done = std::exchange(picture_done_, {});
   if (!failure) fitted_to_ = loading_bound_;
@@ -282,7 +282,7 @@ void TImageForm::refit() {
     keep_message_inside();
     return;
   }
-  load_picture(Image->FileName(), [this](std::exception_ptr failure) {
+  load_picture(Image->FileName(), [this](const std::exception_ptr& failure) {
     if (failure) std::rethrow_exception(failure);
     size_to_picture();
     keep_message_inside();
@@ -372,7 +372,7 @@ void TImageForm::TimerTimer() {
   setAcceptDrops(true);
   // A slideshow whose first picture fails still shows the message and changes pictures: the
   // timers the settings ask for start all the same, and the failure is reported.
-  auto finish = [this](std::exception_ptr failure) {
+  auto finish = [this](const std::exception_ptr& failure) {
     if (failure) {
       try {
         apply_settings();
@@ -417,7 +417,7 @@ void TImageForm::menuOptionClick() {
 }
 
 void TImageForm::menuImageChangeClick() {
-  ApplyImage([this](std::exception_ptr failure) {
+  ApplyImage([this](const std::exception_ptr& failure) {
     if (failure) std::rethrow_exception(failure);
     // The next automatic change comes one full interval after this command.
     ApplyITimer->restart();

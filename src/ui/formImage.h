@@ -140,7 +140,7 @@ class TImageForm : public QWidget {
   // on; done runs when the load is over.
   void load_picture(const std::string& path, ApplyDone done);
   // The load started by load_picture is over.
-  void picture_loaded(std::exception_ptr failure);
+  void picture_loaded(const std::exception_ptr& failure);
 
   bool loading_ = false;            // a load waits for its picture's header
   std::string loading_path_;        // its file
