@@ -577,7 +577,13 @@ void TImageForm::window_manager_moved(const QPoint& from) {
   }
 }
 
-QPoint TImageForm::held_place() const { return {held_.x ? asked_.x() : x(), held_.y ? asked_.y() : y()}; }
+QPoint TImageForm::held_place() const {
+  // A late report of an earlier place the program asked for is no place of the window's: the
+  // picture's size, which comes while reports are on their way, must not take the window back.
+  QPoint at = pos();
+  if (at != asked_ && std::ranges::find(asked_places_, at) != asked_places_.end()) at = asked_;
+  return {held_.x ? asked_.x() : at.x(), held_.y ? asked_.y() : at.y()};
+}
 
 void TImageForm::mouseReleaseEvent(QMouseEvent* e) {
   if (e->button() == Qt::RightButton) PopupAt(e->globalPosition().toPoint());
