@@ -17,7 +17,6 @@
 #include "decode/confine.h"
 #include "decode/launcher.h"
 #include "picture/limits.h"
-#include "platform/machine.h"
 
 namespace decode {
 
@@ -69,7 +68,8 @@ Job::Job(const picture::PictureFile& file, const picture::FormatEntry& format, s
   request.max_pixels = max_pixels;
   request.fit_width = fit.width;
   request.fit_height = fit.height;
-  wall_ms_ = budget_for(file.size(), platform::machine().available_memory()).wall_ms;
+  // The wall time follows from the CPU time alone: the decoder reads the available memory itself.
+  wall_ms_ = budget_for(file.size(), 0).wall_ms;
   const Launched launched = Launcher::launch(file.fd(), request);
   channel_ = launched.channel;
   pidfd_ = launched.pidfd;
@@ -104,8 +104,7 @@ bool plain_text(std::string_view s) {
     const auto b = static_cast<unsigned char>(s[i]);
     if (base::is_lead_byte(b)) {
       if (++i >= s.size()) return false;
-      const auto t = static_cast<unsigned char>(s[i]);
-      if (t < 0x40 || t == 0x7F || t > 0xFC) return false;
+      if (!base::is_trail_byte_value(static_cast<unsigned char>(s[i]))) return false;
     } else if (b < 0x20 || b == 0x7F || b == 0x80 || b == 0xA0 || b >= 0xFD) {
       return false;
     }

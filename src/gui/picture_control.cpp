@@ -49,13 +49,10 @@ PictureControl::PictureControl(QWidget* parent) : QWidget(parent) {
 PictureControl::~PictureControl() = default;
 
 void PictureControl::LoadFromFile(const std::string& path_cp932, const picture::Fit& fit, bool any_format) {
-  // The name's decoder before the file is opened; with any_format, the content's.
-  const picture::FormatEntry* format = any_format ? nullptr : &picture::choose_format(path_cp932, nullptr, false);
-  const picture::PictureFile file(path_cp932);
-  if (!format) format = &picture::choose_format(path_cp932, &file, true);
+  const picture::ChosenPicture chosen = picture::open_picture(path_cp932, any_format);
   end_job();
   waiting_.clear();
-  job_ = std::make_unique<decode::Job>(file, *format, picture::kMaxPixels, fit);
+  job_ = std::make_unique<decode::Job>(chosen.file, chosen.format, picture::kMaxPixels, fit);
   job_file_ = path_cp932;
   reports_ = std::make_unique<QSocketNotifier>(job_->channel(), QSocketNotifier::Read);
   connect(reports_.get(), &QSocketNotifier::activated, this, [this] {

@@ -32,7 +32,7 @@ class PictureControl : public QWidget {
   // Starts loading a picture file (CP932 path). The decoder is chosen and the file opened here,
   // and their failures raise base::Error at once; the picture decodes in a decoder process,
   // shrunk to fit when a bound is given. any_format: the decoder is chosen by the file's content
-  // (picture::choose_format). A load or decoding still under way is given up. OnLoaded follows.
+  // (picture::open_picture). A load or decoding still under way is given up. OnLoaded follows.
   void LoadFromFile(const std::string& path_cp932, const picture::Fit& fit = {}, bool any_format = false);
   // The file of the shown picture; empty before the first load.
   const std::string& FileName() const { return file_name_; }

@@ -94,29 +94,28 @@ PictureFile::~PictureFile() {
 PictureFile::PictureFile(PictureFile&& other) noexcept
     : fd_(std::exchange(other.fd_, -1)), size_(other.size_) {}
 
-const FormatEntry& choose_format(const std::string& path_cp932, const PictureFile* file, bool any_format) {
-  const std::string_view ext = extension(path_cp932);
-  if (!any_format) return format_for(ext);
-  unsigned char head[kSignatureBytes];
-  ssize_t n = -1;
-  if (file) {
-    do {
-      n = ::pread(file->fd(), head, sizeof head, 0);
-    } while (n < 0 && errno == EINTR);
+ChosenPicture open_picture(const std::string& path_cp932, bool any_format) {
+  if (!any_format) {
+    const FormatEntry& named = format_for(extension(path_cp932));  // before the file is opened
+    return {PictureFile(path_cp932), named};
   }
+  PictureFile file(path_cp932);
+  unsigned char head[kSignatureBytes];
+  ssize_t n = 0;
+  do {
+    n = ::pread(file.fd(), head, sizeof head, 0);
+  } while (n < 0 && errno == EINTR);
   const FormatEntry* format = n > 0 ? sniff(head, static_cast<std::size_t>(n)) : nullptr;
   if (!format) throw base::Error(base::fill(base::sj("ﾌｧｲﾙ %s の内容は処理できる画像形式ではありません"), path_cp932));
-  return *format;
+  return {std::move(file), *format};
 }
 
 Picture::~Picture() = default;
 
 std::unique_ptr<Picture> Picture::Load(const std::string& path_cp932, std::uint64_t max_pixels, Fit fit,
                                        bool any_format) {
-  const FormatEntry* format = any_format ? nullptr : &choose_format(path_cp932, nullptr, false);  // before opening
-  const PictureFile file(path_cp932);
-  if (!format) format = &choose_format(path_cp932, &file, true);
-  return Open(file, *format, max_pixels, fit);
+  const ChosenPicture chosen = open_picture(path_cp932, any_format);
+  return Open(chosen.file, chosen.format, max_pixels, fit);
 }
 
 std::unique_ptr<Picture> Picture::Open(const PictureFile& file, const FormatEntry& format, std::uint64_t max_pixels,

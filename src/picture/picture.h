@@ -43,11 +43,15 @@ class PictureFile {
   std::uint64_t size_ = 0;
 };
 
-// The decoder of a file as Picture::Load chooses it. Without any_format, by the extension of the
-// path's own name, before the file is opened (file may be null); raises the extension's report.
-// With it, by the file's first bytes (at most kSignatureBytes of formats.h are read); a content
-// no decoder knows raises "ﾌｧｲﾙ %s の内容は処理できる画像形式ではありません".
-const FormatEntry& choose_format(const std::string& path_cp932, const PictureFile* file, bool any_format);
+// A picture file opened with the decoder chosen for it, as Picture::Load chooses. Without
+// any_format, by the extension of the path's own name, before the file is opened; raises the
+// extension's report. With it, by the file's first bytes (at most kSignatureBytes of formats.h
+// are read); a content no decoder knows raises "ﾌｧｲﾙ %s の内容は処理できる画像形式ではありません".
+struct ChosenPicture {
+  PictureFile file;
+  const FormatEntry& format;
+};
+ChosenPicture open_picture(const std::string& path_cp932, bool any_format);
 
 // A picture file's bytes.
 struct Bytes {

@@ -179,7 +179,7 @@ void TImageForm::apply_and_wait() {
     outcome->failure = std::move(failure);
   });
   // The header comes within moments; the window goes on painting and ticking meanwhile.
-  while (!outcome->over && loading_ && !gui::Application::end_of_session_pending() &&
+  while (!outcome->over && loading_picture() && !gui::Application::end_of_session_pending() &&
          !gui::Application::session_is_ending())
     QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
   if (outcome->failure) std::rethrow_exception(outcome->failure);
@@ -254,14 +254,12 @@ void TImageForm::load_picture(const std::string& path, ApplyDone done) {
     RememberBrokenPicture(path);
     throw;
   }
-  loading_ = true;
   loading_path_ = path;
   loading_bound_ = bound;
   picture_done_ = std::move(done);
 }
 
 void TImageForm::picture_loaded(const std::exception_ptr& failure) {
-  loading_ = false;
   const ApplyDone done = std::exchange(picture_done_, {});
   if (!failure) fitted_to_ = loading_bound_;
   if (done)
@@ -271,7 +269,7 @@ void TImageForm::picture_loaded(const std::exception_ptr& failure) {
 }
 
 void TImageForm::refit() {
-  if (loading_) {
+  if (loading_picture()) {
     // The picture on its way is loaded again for the new bound; its apply goes on as it was.
     const picture::Fit bound = fit_bound();
     Image->LoadFromFile(loading_path_, bound, MainForm->view.formats);

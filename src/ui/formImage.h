@@ -48,7 +48,7 @@ class TImageForm : public QWidget {
   // is over (or given up, or the session ends), raising its failure.
   void apply_and_wait();
   // True while a picture's header is awaited.
-  bool loading_picture() const { return loading_; }
+  bool loading_picture() const { return static_cast<bool>(picture_done_); }
   // The message for this moment as the label's caption.
   void ApplyLabel();
   void RestorePositions();
@@ -142,10 +142,9 @@ class TImageForm : public QWidget {
   // The load started by load_picture is over.
   void picture_loaded(const std::exception_ptr& failure);
 
-  bool loading_ = false;            // a load waits for its picture's header
-  std::string loading_path_;        // its file
+  std::string loading_path_;        // the file of a load waiting for its picture's header
   picture::Fit loading_bound_;      // and its bound
-  ApplyDone picture_done_;          // what runs when it is over
+  ApplyDone picture_done_;          // what runs when it is over; set while it waits
   bool watching_screens_ = false;
   bool change_held_ = false;  // an automatic change came while a box was open
   gui::DesktopLayer* desktop_ = nullptr;

@@ -44,9 +44,8 @@ Outcome run(Job& job) {
 }
 
 Outcome decode_file(const std::string& path, picture::Fit fit = {}) {
-  const picture::PictureFile file(path);
-  const picture::FormatEntry& format = picture::choose_format(path, &file, true);
-  Job job(file, format, picture::kMaxPixels, fit);
+  const picture::ChosenPicture chosen = picture::open_picture(path, true);
+  Job job(chosen.file, chosen.format, picture::kMaxPixels, fit);
   return run(job);
 }
 
