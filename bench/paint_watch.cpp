@@ -5,13 +5,15 @@
 // spot of its cell, are read from the root window every 2 ms; the picture is painted when the mean
 // of every probe is within TOLERANCE (default 24) per channel of the expected mean, so that two
 // resamplers may differ a little. The top-left WIDTH x HEIGHT (default 400x64) is left out: a
-// message may be drawn there. Prints "PAINT_MS CPU_MS PEAK_MIB": the time from just before the
-// fork to the painted picture, then, after SIGTERM, the command's user + system time and peak
-// resident memory from wait4; -v also tells the largest deviation at the paint. Exit status 1 when
-// the command ends first or the time (default 60 s) runs out, 2 on a usage or set-up error.
+// message may be drawn there. Prints "PAINT_MS CPU_MS PEAK_MIB ALL_PEAK_MIB": the time from just
+// before the fork to the painted picture; then, after SIGTERM, from wait4 of the command and of
+// every process it left (the watcher is their subreaper, see process_tree.h): the user + system
+// time of them all, the peak resident memory of the command's own process, and that peak plus the
+// largest peak of the other processes, an upper bound of their memory together (for a command of
+// one process the two peaks are equal); -v also tells the largest deviation at the paint. Exit
+// status 1 when the command ends first or the time (default 60 s) runs out, 2 on a usage or set-up
+// error.
 #include <fcntl.h>
-#include <signal.h>
-#include <sys/resource.h>
 #include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
@@ -26,6 +28,8 @@
 #include <cstring>
 #include <memory>
 #include <vector>
+
+#include "process_tree.h"
 
 namespace {
 
@@ -197,21 +201,6 @@ double since(const timespec& t0) {
   return (t.tv_sec - t0.tv_sec) * 1e3 + (t.tv_nsec - t0.tv_nsec) / 1e6;
 }
 
-// SIGTERM, and SIGKILL when the command has not ended within 10 s; its resource use.
-rusage end_command(pid_t pid) {
-  rusage ru{};
-  int status = 0;
-  ::kill(pid, SIGTERM);
-  for (int i = 0; i < 1000; ++i) {
-    if (::wait4(pid, &status, WNOHANG, &ru) == pid) return ru;
-    ::usleep(10'000);
-  }
-  std::fprintf(stderr, "paint_watch: the command outlived SIGTERM\n");
-  ::kill(pid, SIGKILL);
-  ::wait4(pid, &status, 0, &ru);
-  return ru;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -258,6 +247,7 @@ int main(int argc, char** argv) {
   first.push_back(probes.back());
   const int n_first = static_cast<int>(first.size());
 
+  if (!tree::become_subreaper()) die("cannot become the subreaper of the command's processes");
   timespec t0;
   ::clock_gettime(CLOCK_MONOTONIC, &t0);
   const pid_t pid = ::fork();
@@ -286,7 +276,7 @@ int main(int argc, char** argv) {
     if (since(t0) > limit_s * 1e3) {
       std::fprintf(stderr, "paint_watch: no picture after %.0f s (%d of %d probes match)\n", limit_s,
                    matching(screen, probes, x0, y0, tolerance).count, n);
-      end_command(pid);
+      tree::end_tree(pid);
       return 1;
     }
     tick.tv_nsec += kPollNs;
@@ -294,10 +284,8 @@ int main(int argc, char** argv) {
     ::clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &tick, nullptr);
   }
   if (verbose) std::fprintf(stderr, "paint_watch: %d probes, largest deviation %.1f at the paint\n", n, at_paint.worst);
-  const rusage ru = end_command(pid);
+  const tree::Usage usage = tree::end_tree(pid);
   xcb_disconnect(screen.conn);
-  const double cpu_ms =
-      (ru.ru_utime.tv_sec + ru.ru_stime.tv_sec) * 1e3 + (ru.ru_utime.tv_usec + ru.ru_stime.tv_usec) / 1e3;
-  std::printf("%.1f %.1f %.1f\n", painted, cpu_ms, static_cast<double>(ru.ru_maxrss) / 1024);
+  std::printf("%.1f %.1f %.1f %.1f\n", painted, usage.cpu_ms, usage.peak_mib, usage.all_peak_mib());
   return 0;
 }

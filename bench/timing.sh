@@ -37,6 +37,55 @@ build_release() {
   done
 }
 
+# The last revision that decoded every picture inside the window's process, before the decoder
+# processes came: the reference that tells what the processes cost.
+baseline_rev=a1792b0
+
+# build_baseline: builds the program of $baseline_rev, its tree exported once to
+# build/baseline/src, with that tree's own build script in Release; sets $baseline_exe.
+build_baseline() {
+  local dir=$root/build/baseline
+  baseline_exe=$dir/build/pomurika
+  [[ -x $baseline_exe ]] && return
+  if [[ ! -f $dir/src/CMakeLists.txt ]]; then
+    mkdir -p "$dir/src"
+    git -C "$root" archive "$baseline_rev" | tar -x -C "$dir/src"
+  fi
+  echo "building the in-process program of $baseline_rev..."
+  BUILD_TARGET=pomurika "$dir/src/scripts/build.sh" "$dir/build" Release >/dev/null
+}
+
+# settings_in DIR LINE...: a fresh settings file for the program copied to DIR, from UTF-8 lines,
+# as the harness's write_ini writes the one of $work/app.
+settings_in() {
+  local dir=$1
+  shift
+  printf '%s\r\n' "$@" | iconv -f UTF-8 -t CP932 >"$dir/pomurika.INI"
+}
+
+# The harness starts Xvfb by name; a benchmark that fits pictures to a screen defines
+# `Xvfb() { full_hd_xvfb "$@"; }`, which gives the harness's server a 1920 x 1080 screen with a
+# black root.
+full_hd_xvfb() {
+  local -a args=()
+  while (($#)); do
+    if [[ $1 == -screen ]]; then
+      args+=(-screen "$2" 1920x1080x24 -br)
+      shift 3
+    else
+      args+=("$1")
+      shift
+    fi
+  done
+  exec Xvfb "${args[@]}"
+}
+
+# photo_ppm FILE WIDTH HEIGHT [SEED]: lightly blurred plasma, fine detail like a photo's and
+# smooth spots for the probes of bench/paint_watch, as a binary PPM.
+photo_ppm() {
+  convert -size "$2x$3" -seed "${4:-1}" plasma:fractal -blur 0x0.5 -depth 8 "$1"
+}
+
 # compare LABEL A B [GOAL]: runs the commands held in the arrays named A and B alternately,
 # A B A B ..., $runs times each after one untimed run of each (the page cache warm for both),
 # so that drift of the machine falls on both sides alike. Prints for wall time and for CPU time
@@ -99,38 +148,59 @@ peak_of() {
   peak_report "$label" "$budget" "${kb[@]}"
 }
 
-# paired_runs A B ARG: runs the functions A and B with the argument ARG, one untimed run of each,
-# then $runs pairs A B interleaved; prints each pair's outputs on one line, for paired_report.
+# paired_runs FUNCTION... ARG: runs each function with the argument ARG, one untimed run of each,
+# then $runs rounds of them all in turn, A B C A B C ...; prints each round's outputs on one line,
+# for paired_report.
 paired_runs() {
-  local i a b
-  "$1" "$3" >/dev/null
-  "$2" "$3" >/dev/null
+  local arg=${*: -1} i f out
+  local -a functions=("${@:1:$#-1}") round
+  for f in "${functions[@]}"; do "$f" "$arg" >/dev/null; done
   for ((i = 0; i < runs; i++)); do
-    a=$("$1" "$3")
-    b=$("$2" "$3")
-    echo "$a $b"
+    round=()
+    for f in "${functions[@]}"; do
+      out=$("$f" "$arg")
+      round+=("$out")
+    done
+    echo "${round[*]}"
   done
 }
 
-# paired_report LABEL NAME_A NAME_B METRIC...: reads one line per pair of runs, A's values then B's,
-# each in the order of the METRICs, given as "name:unit" or "name:unit:goal", the goal the highest
-# ratio A / B wanted. Prints for each metric the median of each side with its range, and the ratio
-# of the medians with the range of the pairwise ratios and the goal.
+# paired_report LABEL NAME... METRIC...: reads one line per round of runs, the first side's values,
+# then each reference's, each in the order of the METRICs. The first NAME is the side measured, the
+# others its references; a METRIC is "name:unit" followed by the goal against each reference in
+# order, ":goal" or ":" for none (the highest ratio first / reference wanted). Prints for each metric
+# the median of each side with its range, and against each reference the ratio of the medians with
+# the range of the ratios within the rounds, and the goal.
 paired_report() {
-  local label=$1 na=$2 nb=$3
-  shift 3
-  awk -v label="$label" -v na="$na" -v nb="$nb" -v metrics="$*" "$awk_stats"'
-    BEGIN { m = split(metrics, metric, " ") }
-    { n++; for (k = 1; k <= m; k++) { a[k, n] = $k; b[k, n] = $(k + m) } }
+  local label=$1
+  shift
+  local -a names=()
+  while (($#)) && [[ $1 != *:* ]]; do
+    names+=("$1")
+    shift
+  done
+  awk -v label="$label" -v names="${names[*]}" -v metrics="$*" "$awk_stats"'
+    BEGIN { s = split(names, name, " "); m = split(metrics, metric, " ") }
+    { n++; for (j = 1; j <= s; j++) for (k = 1; k <= m; k++) v[j, k, n] = $((j - 1) * m + k) }
     END {
       printf "%s, %d runs each:\n", label, n
       for (k = 1; k <= m; k++) {
         split(metric[k], f, ":")
-        for (i = 1; i <= n; i++) { va[i] = a[k, i]; vb[i] = b[k, i]; r[i] = vb[i] > 0 ? va[i] / vb[i] : 0 }
-        sort(va, n); sort(vb, n); sort(r, n)
-        printf "  %-5s %s median %.1f %s (%.1f-%.1f), %s median %.1f %s (%.1f-%.1f); ratio %.2f (pairs %.2f-%.2f)%s\n",
-          f[1], na, median(va, n), f[2], va[1], va[n], nb, median(vb, n), f[2], vb[1], vb[n],
-          median(va, n) / median(vb, n), r[1], r[n], f[3] == "" ? "" : " (goal <= " f[3] ")"
+        line = sprintf("  %-7s", f[1])
+        for (j = 1; j <= s; j++) {
+          for (i = 1; i <= n; i++) x[i] = v[j, k, i]
+          sort(x, n)
+          med[j] = median(x, n)
+          line = line sprintf("%s %s median %.1f %s (%.1f-%.1f)", j > 1 ? "," : "", name[j], med[j], f[2], x[1], x[n])
+        }
+        for (j = 2; j <= s; j++) {
+          for (i = 1; i <= n; i++) r[i] = v[j, k, i] > 0 ? v[1, k, i] / v[j, k, i] : 0
+          sort(r, n)
+          goal = f[j + 1]
+          line = line sprintf("%s %s / %s %.2f (rounds %.2f-%.2f)%s", j > 2 ? "," : "\n         ratio", name[1], name[j],
+            med[j] > 0 ? med[1] / med[j] : 0, r[1], r[n], goal == "" ? "" : " (goal <= " goal ")")
+        }
+        print line
       }
     }'
 }
