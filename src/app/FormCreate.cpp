@@ -2,6 +2,7 @@
 #include "app/FormCreate.h"
 
 #include <memory>
+#include <utility>
 
 #include "core/unitCommon.h"
 #include "gui/application.h"
@@ -9,11 +10,13 @@
 #include "settings/formMain.h"
 #include "ui/formImage.h"
 
-void FormCreate(TMainForm& holder) {
+void FormCreate(TMainForm& holder, const std::function<void()>& before_windows) {
   RandSeed = platform::system().tick_count();
   LoadSettings();
+  TImageForm::FirstPicture first = TImageForm::begin_first_picture();
+  if (before_windows) before_windows();
   {
-    auto window = std::make_unique<TImageForm>(&holder);
+    auto window = std::make_unique<TImageForm>(&holder, std::move(first));
     ImageForm = window.get();
     ImageForm->ShowModal();
   }

@@ -3,6 +3,10 @@
 // forms, because the holder's data sit in a layer below them.
 #pragma once
 
+#include <functional>
+
 #include "settings/formMain.h"
 
-void FormCreate(TMainForm& holder);
+// before_windows runs once the settings are read and the first picture's decoding has begun,
+// before the first window is made.
+void FormCreate(TMainForm& holder, const std::function<void()>& before_windows = {});

@@ -123,9 +123,15 @@ int run_program(int argc, char** argv) {
   activation.listen(guard.folder(), name);
   QApplication::setWindowIcon(gui::application_icon());
   gui::install_font_substitutions();
+  // A box draws text: the font configuration first.
   struct BoxWarnings : WarningSink {
-    void Warning(const std::string& message) override { gui::warning_box(message); }
-  } warnings;
+    gui::FontConfigPreload& fonts;
+    explicit BoxWarnings(gui::FontConfigPreload& f) : fonts(f) {}
+    void Warning(const std::string& message) override {
+      fonts.wait();
+      gui::warning_box(message);
+    }
+  } warnings(fonts);
   SetWarningSink(&warnings);
   QObject::connect(&activation, &gui::ActivationChannel::activation_requested, [] {
     if (!RaiseModalWindow() && ImageForm) ImageForm->BringToFront();
@@ -141,15 +147,17 @@ int run_program(int argc, char** argv) {
   // The end of the session saves once, as the exit command does, and ends.
   QObject::connect(&app, &gui::Application::session_ends, [&app] { app.Terminate(); });
 
-  fonts.wait();
   if (gui::Application::end_of_session_pending()) return 0;
   TMainForm holder;
   MainForm = &holder;
   int status = 0;
   try {
     const gui::SaveAtDisplayLoss display_loss(save_when_the_display_goes);
-    FormCreate(holder);
+    // The settings are read and the first picture's decoding begun while the font configuration
+    // still loads.
+    FormCreate(holder, [&fonts] { fonts.wait(); });
   } catch (...) {
+    fonts.wait();
     if (gui::Application::session_is_ending())
       status = TellAtSessionEnd(std::current_exception());
     else

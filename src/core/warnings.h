@@ -9,6 +9,7 @@ class WarningSink {
   virtual ~WarningSink() = default;
   virtual void Warning(const std::string& message_cp932) = 0;
 };
-void SetWarningSink(WarningSink* sink);
+// Returns the sink it replaces.
+WarningSink* SetWarningSink(WarningSink* sink);
 // Shows a warning through the installed sink (nothing when none is installed).
 void ShowWarning(const std::string& message_cp932);

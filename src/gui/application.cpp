@@ -130,13 +130,13 @@ void Application::Terminate() {
   if (in_message_loop_) QCoreApplication::exit(0);
 }
 
-int Application::run_modal(QWidget* w) {
+int Application::run_modal(QWidget* w, bool show_now) {
   if (terminated_) return mrCancel;
   QEventLoop loop;
   HideWatcher watcher(w, &loop);
   const QPointer<QWidget> alive(w);  // the run also ends when the window is destroyed
   modal_loops_.push_back(&loop);
-  w->show();
+  if (show_now) w->show();
   loop.exec();
   modal_loops_.erase(std::find(modal_loops_.begin(), modal_loops_.end(), &loop));
   if (alive) alive->hide();

@@ -53,9 +53,10 @@ class Application : public QObject {
   void clear_end_request();
 
   // Shows w and runs its modal loop until w is closed (the program or the window system
-  // hides it; minimising does not count) or the end request is seen.
+  // hides it; minimising does not count) or the end request is seen. With show_now false, w
+  // shows itself once it has something to show.
   // Returns mrCancel when the end request ended it, mrNone otherwise.
-  int run_modal(QWidget* w);
+  int run_modal(QWidget* w, bool show_now = true);
 
   // The application's own message loop; returns at once after the end request.
   void Run();

@@ -34,13 +34,17 @@ struct Watcher {
   std::function<void()> f;
 };
 
-std::vector<Watcher>& watchers() {
+std::vector<Watcher>& closed_watchers() {
   static std::vector<Watcher> list;
   return list;
 }
 
-void tell_last_box_closed() {
-  auto& list = watchers();
+std::vector<Watcher>& opening_watchers() {
+  static std::vector<Watcher> list;
+  return list;
+}
+
+void tell(std::vector<Watcher>& list) {
   std::erase_if(list, [](const Watcher& w) { return !w.context; });
   for (const Watcher& w : std::vector<Watcher>(list))
     if (w.context) w.f();
@@ -54,6 +58,7 @@ void message_box(BoxKind kind, const std::string& text_cp932) {
   const bool repeat =
       std::any_of(boxes.begin(), boxes.end(), [&](const OpenBox& b) { return b.kind == kind && b.text == text_cp932; });
   if (repeat) return;
+  tell(opening_watchers());
 
   std::string caption;
   QMessageBox::Icon icon = QMessageBox::Critical;
@@ -85,7 +90,7 @@ void message_box(BoxKind kind, const std::string& text_cp932) {
   boxes.push_back({kind, text_cp932, &box});
   box.exec();
   boxes.erase(std::find_if(boxes.begin(), boxes.end(), [&](const OpenBox& b) { return b.box == &box; }));
-  if (boxes.empty()) tell_last_box_closed();
+  if (boxes.empty()) tell(closed_watchers());
 }
 
 void warning_box(const std::string& text_cp932) { message_box(BoxKind::Warning, text_cp932); }
@@ -99,6 +104,10 @@ void close_all_boxes() {
 
 int open_box_count() { return static_cast<int>(open_boxes().size()); }
 
-void on_last_box_closed(QObject* context, std::function<void()> f) { watchers().push_back({context, std::move(f)}); }
+void on_last_box_closed(QObject* context, std::function<void()> f) {
+  closed_watchers().push_back({context, std::move(f)});
+}
+
+void on_box_opening(QObject* context, std::function<void()> f) { opening_watchers().push_back({context, std::move(f)}); }
 
 }  // namespace gui

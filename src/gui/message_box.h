@@ -31,5 +31,7 @@ int open_box_count();
 
 // Runs f each time the last open box has closed, for as long as context lives.
 void on_last_box_closed(QObject* context, std::function<void()> f);
+// Runs f before each box opens, for as long as context lives.
+void on_box_opening(QObject* context, std::function<void()> f);
 
 }  // namespace gui

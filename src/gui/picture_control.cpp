@@ -8,6 +8,8 @@
 #include <QScreen>
 #include <QSocketNotifier>
 #include <QTimer>
+#include <algorithm>
+#include <chrono>
 
 #include "base/error.h"
 #include "gui/application.h"
@@ -49,16 +51,34 @@ PictureControl::PictureControl(QWidget* parent) : QWidget(parent) {
 PictureControl::~PictureControl() = default;
 
 void PictureControl::LoadFromFile(const std::string& path_cp932, const picture::Fit& fit, bool any_format) {
-  const picture::ChosenPicture chosen = picture::open_picture(path_cp932, any_format);
+  LoadFromFile(begin_load(path_cp932, fit, any_format));
+}
+
+StartedLoad PictureControl::begin_load(const std::string& path_cp932, const picture::Fit& fit, bool any_format) {
+  StartedLoad load{path_cp932, fit, any_format, nullptr, nullptr, std::chrono::steady_clock::now()};
+  try {
+    const picture::ChosenPicture chosen = picture::open_picture(path_cp932, any_format);
+    load.job = std::make_unique<decode::Job>(chosen.file, chosen.format, picture::kMaxPixels, fit);
+  } catch (...) {
+    load.failure = std::current_exception();
+  }
+  return load;
+}
+
+void PictureControl::LoadFromFile(StartedLoad load) {
+  if (load.failure) std::rethrow_exception(load.failure);
   end_job();
   waiting_.clear();
-  job_ = std::make_unique<decode::Job>(chosen.file, chosen.format, picture::kMaxPixels, fit);
-  job_file_ = path_cp932;
+  job_ = std::move(load.job);
+  job_file_ = std::move(load.path);
+  // Reports sent before the control took the load on wait in the channel: the notifier sees them.
   reports_ = std::make_unique<QSocketNotifier>(job_->channel(), QSocketNotifier::Read);
   connect(reports_.get(), &QSocketNotifier::activated, this, [this] {
     if (job_) guarded([this] { take_reports(job_->read()); });
   });
-  deadline_->start(static_cast<int>(std::min<std::uint64_t>(job_->wall_ms(), INT32_MAX)));
+  const auto spent = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - load.began);
+  const std::uint64_t left = job_->wall_ms() - std::min<std::uint64_t>(job_->wall_ms(), spent.count());
+  deadline_->start(static_cast<int>(std::min<std::uint64_t>(left, INT32_MAX)));
 }
 
 void PictureControl::end_job() {

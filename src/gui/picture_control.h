@@ -6,6 +6,7 @@
 
 #include <QImage>
 #include <QWidget>
+#include <chrono>
 #include <cstdint>
 #include <deque>
 #include <exception>
@@ -22,6 +23,17 @@ class QTimer;
 
 namespace gui {
 
+// A load begun apart from any control: the start's first picture decodes while the rest of the
+// start goes on, and the window's control takes it on once it exists.
+struct StartedLoad {
+  std::string path;  // CP932
+  picture::Fit fit;
+  bool any_format = false;
+  std::unique_ptr<decode::Job> job;
+  std::exception_ptr failure;  // choosing the decoder or opening the file failed
+  std::chrono::steady_clock::time_point began;
+};
+
 class PictureControl : public QWidget {
   Q_OBJECT
 
@@ -34,6 +46,10 @@ class PictureControl : public QWidget {
   // shrunk to fit when a bound is given. any_format: the decoder is chosen by the file's content
   // (picture::open_picture). A load or decoding still under way is given up. OnLoaded follows.
   void LoadFromFile(const std::string& path_cp932, const picture::Fit& fit = {}, bool any_format = false);
+  // Begins a load that LoadFromFile takes on later; a failure to begin waits there.
+  static StartedLoad begin_load(const std::string& path_cp932, const picture::Fit& fit, bool any_format);
+  // Takes on a begun load as LoadFromFile would have begun it: its failure raises here.
+  void LoadFromFile(StartedLoad load);
   // The file of the shown picture; empty before the first load.
   const std::string& FileName() const { return file_name_; }
 

@@ -8,6 +8,7 @@
 
 #include "base/cp932.h"
 #include "base/error.h"
+#include "picture/limits.h"
 #include "picture/rows.h"
 
 namespace picture {
@@ -83,6 +84,8 @@ Pixels decode_gif(Source& file, std::uint64_t max_pixels, Fit fit) {
   const std::uint64_t shown_left = std::min(left, width), shown_w = std::min(left + fw, width) - shown_left;
   const std::uint64_t shown_top = std::min(top, height), shown_h = std::min(top + fh, height) - shown_top;
   const bool shows = shown_w > 0 && shown_h > 0;
+  // Every row of the frame is decoded up to the last shown one, wherever it lies.
+  if (fw * fh > max_pixels) refuse_size("GIF", fw, fh);
   // The shown rows of a frame that is interlaced, or that has screen rows above it, are decoded
   // before any row is put: broken data fails before the black rows are worked through.
   const bool held = shows && (frame.Interlace || shown_top > 0);
@@ -114,8 +117,10 @@ Pixels decode_gif(Source& file, std::uint64_t max_pixels, Fit fit) {
   if (held) {
     rows = make_block<GifPixelType>(fw * shown_h);
     if (frame.Interlace) {
-      for (int pass = 0; pass < 4; ++pass)
-        for (std::uint64_t y = kPassStart[pass]; y < fh; y += kPassStep[pass])
+      // The data ends with the last pass: its rows below the screen are never decoded.
+      const int last_pass = shown_h > 1 ? 3 : 0;
+      for (int pass = 0; pass <= last_pass; ++pass)
+        for (std::uint64_t y = kPassStart[pass]; y < (pass == last_pass ? shown_h : fh); y += kPassStep[pass])
           read(y < shown_h ? rows.get() + y * fw : line.get());
     } else {
       for (std::uint64_t y = 0; y < shown_h; ++y) read(rows.get() + y * fw);

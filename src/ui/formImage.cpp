@@ -17,11 +17,15 @@
 #include <algorithm>
 #include <exception>
 #include <memory>
+#include <optional>
+#include <string>
 #include <utility>
+#include <vector>
 
 #include "base/cp932.h"
 #include "core/countdown.h"
 #include "core/unitCommon.h"
+#include "core/warnings.h"
 #include "gui/application.h"
 #include "gui/busy.h"
 #include "gui/desktop_layer.h"
@@ -47,7 +51,45 @@ bool LabelDragging = false;
 std::int32_t GrabX = 0;
 std::int32_t GrabY = 0;
 
-TImageForm::TImageForm(TMainForm*) : QWidget(nullptr, Qt::Window | Qt::FramelessWindowHint) {
+namespace {
+
+// With fitting on, the work area of the screen nearest the anchor; without any screen the last
+// bound holds: a fitted picture never turns full size unasked.
+picture::Fit bound_at(const QPoint& anchor, const picture::Fit& last) {
+  if (!MainForm->view.fit) return {};
+  const QRect area = gui::work_area_at(anchor);
+  if (area.isEmpty()) return last;
+  return {area.width(), area.height()};
+}
+
+}  // namespace
+
+TImageForm::FirstPicture TImageForm::begin_first_picture() {
+  FirstPicture first;
+  first.begun = true;
+  struct Held : WarningSink {
+    std::vector<std::string>& into;
+    explicit Held(std::vector<std::string>& to) : into(to) {}
+    void Warning(const std::string& message) override { into.push_back(message); }
+  } held(first.warnings);
+  WarningSink* const shown = SetWarningSink(&held);
+  try {
+    take_start_argument();
+    ChooseRandomImage();
+  } catch (...) {
+    first.choice_failure = std::current_exception();
+  }
+  SetWarningSink(shown);
+  const TMainForm& f = *MainForm;
+  if (!first.choice_failure && !f.ImageFileName.empty())
+    first.load = gui::PictureControl::begin_load(f.ImageFileName, bound_at({f.Left, f.Top}, {}), f.view.formats);
+  return first;
+}
+
+TImageForm::TImageForm(TMainForm* owner) : TImageForm(owner, FirstPicture{}) {}
+
+TImageForm::TImageForm(TMainForm*, FirstPicture first)
+    : QWidget(nullptr, Qt::Window | Qt::FramelessWindowHint), first_(std::move(first)) {
   setObjectName(QStringLiteral("ImageForm"));
   // The task bar and the window switcher list the program under this title.
   setWindowTitle(qstr(gui::Application::Title()));
@@ -122,6 +164,8 @@ TImageForm::TImageForm(TMainForm*) : QWidget(nullptr, Qt::Window | Qt::Frameless
     change_held_ = false;
     ApplyITimer->restart();
   });
+  // A box opens over the window, never alone.
+  gui::on_box_opening(this, [this] { show_at_start(); });
 
   // Window managers read these manners when they take the window on: set before it shows.
   desktop_ = new gui::DesktopLayer(this);
@@ -132,7 +176,15 @@ TImageForm::~TImageForm() {
   if (ImageForm == this) ImageForm = nullptr;
 }
 
-int TImageForm::ShowModal() { return gui::Application::instance().run_modal(this); }
+int TImageForm::ShowModal() {
+  show_pending_ = true;
+  winId();  // the native window made while the picture decodes: showing it is then quick
+  return gui::Application::instance().run_modal(this, false);
+}
+
+void TImageForm::show_at_start() {
+  if (std::exchange(show_pending_, false)) show();
+}
 
 void TImageForm::BringToFront() { desktop_->bring_to_front(); }
 
@@ -143,8 +195,17 @@ std::int32_t TImageForm::ChangeIntervalMs(std::int32_t seconds) {
 
 void TImageForm::ApplyImage(ApplyDone done) {
   TMainForm& f = *MainForm;
-  ChooseRandomImage();
+  if (first_.begun) {
+    // The choice was made before the window existed; its warnings show now.
+    first_.begun = false;
+    for (const std::string& warning : std::exchange(first_.warnings, {})) ShowWarning(warning);
+    if (first_.choice_failure) std::rethrow_exception(std::exchange(first_.choice_failure, nullptr));
+  } else {
+    ChooseRandomImage();
+  }
   if (f.ImageFileName.empty()) {
+    first_.load.reset();
+    show_at_start();
     apply_settings();
     if (done) done(nullptr);
     return;
@@ -238,18 +299,18 @@ QPoint TImageForm::fit_anchor() const {
   return ImageDragging ? pos() : QPoint(MainForm->Left, MainForm->Top);
 }
 
-picture::Fit TImageForm::fit_bound() const {
-  if (!MainForm->view.fit) return {};
-  const QRect area = gui::work_area_at(fit_anchor());
-  // Without any screen the last bound holds: a fitted picture never turns full size unasked.
-  if (area.isEmpty()) return fitted_to_;
-  return {area.width(), area.height()};
-}
+picture::Fit TImageForm::fit_bound() const { return bound_at(fit_anchor(), fitted_to_); }
 
 void TImageForm::load_picture(const std::string& path, ApplyDone done) {
   const picture::Fit bound = fit_bound();
+  const bool any_format = MainForm->view.formats;
+  // The start's first load is taken on when it is the one asked for, else given up.
+  std::optional<gui::StartedLoad> begun = std::exchange(first_.load, std::nullopt);
   try {
-    Image->LoadFromFile(path, bound, MainForm->view.formats);
+    if (begun && begun->path == path && begun->fit == bound && begun->any_format == any_format)
+      Image->LoadFromFile(std::move(*begun));
+    else
+      Image->LoadFromFile(path, bound, any_format);
   } catch (...) {
     RememberBrokenPicture(path);
     throw;
@@ -356,17 +417,7 @@ void TImageForm::TimerTimer() {
   KeepWithinReach();
   ImageDragging = false;
   LabelDragging = false;
-  const auto& args = gui::Application::arguments();
-  if (args.size() > 1) {
-    // A name with wildcard characters would be searched as a pattern and could stand
-    // for another file: such a name is taken as it is.
-    std::string path = platform::system_name(args[1]);
-    if (path.find_first_of("*?") == std::string::npos) path = ExpandLongFileName(path);
-    if (IsPictureFileName(path)) {
-      MainForm->ImageFileName = path;
-      MainForm->RandomImage = false;
-    }
-  }
+  if (!first_.begun) take_start_argument();
   setAcceptDrops(true);
   // A slideshow whose first picture fails still shows the message and changes pictures: the
   // timers the settings ask for start all the same, and the failure is reported.
@@ -386,6 +437,19 @@ void TImageForm::TimerTimer() {
     ApplyImage(finish);
   } catch (...) {
     finish(std::current_exception());
+  }
+}
+
+void TImageForm::take_start_argument() {
+  const auto& args = gui::Application::arguments();
+  if (args.size() <= 1) return;
+  // A name with wildcard characters would be searched as a pattern and could stand
+  // for another file: such a name is taken as it is.
+  std::string path = platform::system_name(args[1]);
+  if (path.find_first_of("*?") == std::string::npos) path = ExpandLongFileName(path);
+  if (IsPictureFileName(path)) {
+    MainForm->ImageFileName = path;
+    MainForm->RandomImage = false;
   }
 }
 
@@ -495,6 +559,8 @@ void TImageForm::ImageProgress(picture::Stage stage, std::uint8_t percent_done) 
         ProgressForm->deleteLater();
         ProgressForm = nullptr;
       }
+      // Decoded: the first frame the window shows has the picture.
+      if (percent_done == 100) show_at_start();
       break;
     default:
       break;

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <exception>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -20,6 +21,7 @@ class PictureControl;
 class Timer;
 }  // namespace gui
 
+#include "gui/picture_control.h"
 #include "gui/screens.h"
 #include "picture/picture.h"
 
@@ -27,10 +29,24 @@ class TImageForm : public QWidget {
   Q_OBJECT
 
  public:
+  // The start's first picture, begun before the window exists so that its decoding overlaps
+  // the rest of the start: the start's argument taken, the picture chosen (the choice's
+  // warnings held for the window to show) and its load begun. The first apply takes it on.
+  struct FirstPicture {
+    bool begun = false;
+    std::vector<std::string> warnings;
+    std::exception_ptr choice_failure;
+    std::optional<gui::StartedLoad> load;
+  };
+  static FirstPicture begin_first_picture();
+
   explicit TImageForm(TMainForm* owner);
+  TImageForm(TMainForm* owner, FirstPicture first);
   ~TImageForm() override;
 
-  // Runs the window modally; returns when it is closed or the end request is seen.
+  // Runs the window modally; returns when it is closed or the end request is seen. The window
+  // shows once its first picture is ready to paint, its apply fails, or a box opens: never
+  // empty or at its design size before the picture.
   int ShowModal();
   // Brings the window to the front (a second start or a drop asked for it).
   void BringToFront();
@@ -117,6 +133,10 @@ class TImageForm : public QWidget {
   void dropEvent(QDropEvent* e) override;
 
  private:
+  // The picture the program was started with, when it names one.
+  static void take_start_argument();
+  // Shows the window the modal run waits to show.
+  void show_at_start();
   void PopupAt(const QPoint& global);
   // The pop-up menu from the keyboard: where the message is, or the nearest point of the window
   // that shows on a screen.
@@ -142,6 +162,8 @@ class TImageForm : public QWidget {
   // The load started by load_picture is over.
   void picture_loaded(const std::exception_ptr& failure);
 
+  FirstPicture first_;
+  bool show_pending_ = false;
   std::string loading_path_;        // the file of a load waiting for its picture's header
   picture::Fit loading_bound_;      // and its bound
   ApplyDone picture_done_;          // what runs when it is over; set while it waits

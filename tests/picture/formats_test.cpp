@@ -121,6 +121,29 @@ TEST(Formats, DecodeAsImageMagickShowsThem) {
   }
 }
 
+// An interlaced frame taller than its screen: its data ends with the pass of every other row,
+// which is read only down to the screen's bottom. A file cut in the middle of that pass shows.
+TEST(Formats, InterlacedGifRowsBelowTheScreenAreNotRead) {
+  const testing_support::TempDir dir;
+  const std::string whole = dir.file("whole.gif"), cut = dir.file("cut.gif");
+  // Noise compresses little: the data of a row lies about where its place in the passes says.
+  ASSERT_EQ(std::system(("convert -size 64x256 xc: +noise Random -colors 16 -interlace GIF '" + whole + "'").c_str()), 0);
+  std::string bytes = testing_support::read_file(whole);
+  ASSERT_GT(bytes.size(), 1000u);
+  bytes[8] = 4;  // a screen 4 rows high
+  bytes[9] = 0;
+  testing_support::write_file(whole, bytes);
+  // Passes of rows 0, 4 and 2 (mod 8), then rows 1 and 3: the first 51 % of the data.
+  testing_support::write_file(cut, bytes.substr(0, bytes.size() * 7 / 10));
+  const std::unique_ptr<Picture> whole_picture = Picture::Load(whole, picture::kMaxPixels, {}, true);
+  const std::unique_ptr<Picture> cut_picture = Picture::Load(cut, picture::kMaxPixels, {}, true);
+  const picture::Pixels& want = whole_picture->Decode({});
+  const picture::Pixels& got = cut_picture->Decode({});
+  ASSERT_EQ(got.width, 64);
+  ASSERT_EQ(got.height, 4);
+  EXPECT_EQ(largest_difference(got, want), 0);
+}
+
 // Each picture file's first bytes choose the format its extension names, and what only looks
 // alike chooses none: another RIFF or ISO media file, a signature cut short.
 TEST(Formats, ContentChoosesTheFormatItsExtensionNames) {
@@ -399,6 +422,8 @@ TEST(Formats, RefuseFromTheHeaderWhatCannotBeShown) {
       {"gif_32768_wide", gif(32768, 1, 1, 1, false), {}, too_big("GIF", 32768, 1)},
       {"gif_interlaced_frame_wider_than_the_screen", gif(1, 4000, 65535, 4000, true), std::uint64_t{64} << 20,
        no_memory("GIF")},
+      // Its rows are decoded, seen or not.
+      {"gif_frame_over_the_pixel_limit", gif(1, 1, 65535, 65535, false), {}, too_big("GIF", 65535, 65535)},
       {"tiff_30000_square", tiff(30000, 30000, 3, 8), {}, too_big("TIFF", 30000, 30000)},
       {"tiff_32768_wide", tiff(32768, 1, 3, 8), {}, too_big("TIFF", 32768, 1)},
       // 4 MiB of pixels, 4 MiB of RGBA rows and an 8 MiB tile.
