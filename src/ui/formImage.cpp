@@ -12,7 +12,10 @@
 #include <QMouseEvent>
 #include <QMoveEvent>
 #include <QPainter>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QUrl>
+#include <QWindow>
 #include <QCoreApplication>
 #include <algorithm>
 #include <exception>
@@ -178,12 +181,15 @@ TImageForm::~TImageForm() {
 
 int TImageForm::ShowModal() {
   show_pending_ = true;
-  winId();  // the native window made while the picture decodes: showing it is then quick
   return gui::Application::instance().run_modal(this, false);
 }
 
 void TImageForm::show_at_start() {
-  if (std::exchange(show_pending_, false)) show();
+  if (!std::exchange(show_pending_, false)) return;
+  // Placed before it ever showed, the window would still count as on the primary screen, and the
+  // dialogs it owns would come up there.
+  if (QScreen* at = QGuiApplication::screenAt(geometry().center())) setScreen(at);
+  show();
 }
 
 void TImageForm::BringToFront() { desktop_->bring_to_front(); }
@@ -619,6 +625,9 @@ void TImageForm::moveEvent(QMoveEvent* e) {
     asked_places_.push_back(pos());
   } else if (ImageDragging) {  // a drag stores its place when it ends
     shown_at_ = pos();
+  } else if (!windowHandle() || !windowHandle()->isExposed()) {
+    // A window manager taking the window on reports places it passes through before the window
+    // shows (its frame's corner at first): no move of the window's.
   } else if (std::ranges::find(asked_places_, pos()) == asked_places_.end()) {
     // On a busy machine the window system reports the program's own moves late, after its
     // later ones: a report of a place the program asked for is no move of the manager's.

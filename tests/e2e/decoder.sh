@@ -8,14 +8,20 @@ set -euo pipefail
 source "$(dirname "$0")/harness.bash" && e2e_setup "$1"
 
 long_jpeg "$work/app/long.jpg"
+convert -size 300x200 xc:'#336699' "BMP3:$work/app/small.bmp"
 decoding() { xdotool search --all --onlyvisible --pid "$pid" --name '読み込み中' >/dev/null; }
 # The decoder process of the program: a child of its launcher, named for it.
 decoder() { pgrep -P "$(pgrep -P "$pid" -x pomurika-launch)" -x pomurika-decode; }
+# The program shows a small picture, then is handed the large one by a second start.
+decode_long() {
+  write_ini '[画像]' "ファイル名=$work/app/small.bmp" '指定=0' '[ウィンドウ]' '左=30' '上=40'
+  start_program "$@"
+  timeout 10 "$work/app/pomurika" "$work/app/long.jpg" || fail "the second start failed"
+  wait_until 20 decoding || fail "no progress window"
+}
 
 # --- the decoder's confinement, and the window's answers, while it decodes ---
-write_ini '[画像]' "ファイル名=$work/app/long.jpg" '指定=0' '[ウィンドウ]' '左=30' '上=40'
-start_program
-wait_until 20 decoding || fail "no progress window"
+decode_long
 worker=$(decoder) || fail "no decoder process while the progress window shows"
 status=$(cat "/proc/$worker/status")
 grep -q $'^Seccomp:\t2' <<<"$status" || fail "the decoder runs without its filter: $status"
@@ -45,9 +51,7 @@ wait_until 2 gone "$worker" || fail "the decoder outlived the program"
 # --- a decoder killed during its work, by a fault or by SIGKILL ---
 for signal in SEGV KILL; do
   rm -f "$work/app/pomurika.INI"
-  write_ini '[画像]' "ファイル名=$work/app/long.jpg" '指定=0' '[ウィンドウ]' '左=30' '上=40'
-  start_program 2>"$work/stderr"
-  wait_until 20 decoding || fail "no progress window"
+  decode_long 2>"$work/stderr"
   kill -s "$signal" "$(decoder)"
   answer_box "$pid" 'ポムリカ for Windows' 50 "$win" || fail "$signal: no failure report"
   ! decoding || fail "$signal: the progress window stayed"

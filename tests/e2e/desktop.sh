@@ -85,16 +85,18 @@ import -window root -crop 1280x900+0+0 +repage "$work/shot.png"
 black=$(convert "$work/shot.png" -format %c histogram:info:- | awk '/#000000/{print $1 + 0}')
 [[ ${black:-0} == 0 ]] || fail "$black black pixels after the drag"
 
-# --- SIGTERM during a long decoding: the program saves and ends at once ---
+# --- during a long decoding: a second start brings the window forward at once; SIGTERM saves
+# and ends the program at once ---
 long_jpeg "$work/pics/long.jpg"
 exit_through_menu "$win"
 wait_for_exit "$pid" 10 || fail "the exit command did not end the program"
-write_ini '[画像]' "ファイル名=$work/pics/long.jpg" '指定=0' '[ウィンドウ]' '左=30' '上=40'
 decoding() { xdotool search --all --onlyvisible --pid "$pid" --name '読み込み中' >/dev/null; }
 
-# A second start while the decoding holds the thread, with another window over the
-# picture: once the decoding is over, the picture window comes to the front.
+# The large picture handed over by a second start while a small one shows, another window
+# then put over the picture window: a second start during the decoding raises it.
+write_ini '[画像]' "ファイル名=$work/pics/a.bmp" '指定=0' '[ウィンドウ]' '左=30' '上=40'
 start_program
+timeout 10 "$work/app/pomurika" "$work/pics/long.jpg" || fail "the second start with a picture failed"
 wait_until 20 decoding || fail "no progress window"
 xmessage -geometry 200x100+40+50 cover &
 cover=$!
@@ -103,24 +105,32 @@ cover_win=$(wait_until 10 xdotool search --onlyvisible --classname xmessage | he
 [[ -n "$cover_win" ]] || fail "no cover window"
 wait_until 5 above "$cover_win" "$win" || fail "the cover window is not on top"
 "$work/app/pomurika"
-wait_until 60 bash -c "! xdotool search --all --onlyvisible --pid $pid --name '読み込み中' >/dev/null" || fail "the decoding never ended"
 wait_until 5 above "$win" "$cover_win" || fail "a second start during the decoding did not bring the window forward"
+decoding || fail "the decoding was over before the window came forward: the picture is too small"
 kill "$cover"
-exit_through_menu "$win"
-wait_for_exit "$pid" 10 || fail "the exit command did not end the program"
 
-# SIGTERM during the decoding.
-write_ini '[画像]' "ファイル名=$work/pics/long.jpg" '指定=0' '[ウィンドウ]' '左=30' '上=40'
-start_program
-wait_until 20 decoding || fail "no progress window"
-sleep 1
+# SIGTERM during that decoding. The window, sized to the picture at its header, is wider than
+# the work area and held inside it by openbox: its stored place stays.
 kill -TERM "$pid"
 start=$(date +%s%N)
 wait_for_exit "$pid" 10 || fail "SIGTERM did not end the program"
 took=$((($(date +%s%N) - start) / 1000000))
 ((took < 1000)) || fail "SIGTERM during the decoding took $took ms"
 [[ $(ini_value タイマー 間隔) == 30 ]] || fail "nothing saved at the end of the session"
-# Wider than the work area, the window is held inside it by openbox: its stored place stays.
 place="$(ini_value ウィンドウ 左),$(ini_value ウィンドウ 上)"
 [[ $place == 30,40 ]] || fail "the window held inside the work area was saved at $place, not 30,40"
+
+# SIGTERM during the first picture's decoding, before the window shows.
+rm -f "$work/app/pomurika.INI"
+write_ini '[画像]' "ファイル名=$work/pics/long.jpg" '指定=0' '[ウィンドウ]' '左=30' '上=40'
+launch_program
+wait_until 20 decoding || fail "no progress window at the start"
+! xdotool search --all --onlyvisible --pid "$pid" --name 'ポムリカ for Windows' >/dev/null ||
+  fail "the picture window showed before its picture"
+kill -TERM "$pid"
+start=$(date +%s%N)
+wait_for_exit "$pid" 10 || fail "SIGTERM at the start did not end the program"
+took=$((($(date +%s%N) - start) / 1000000))
+((took < 1000)) || fail "SIGTERM during the first decoding took $took ms"
+[[ $(ini_value タイマー 間隔) == 30 ]] || fail "nothing saved at the end of the session at the start"
 echo ok

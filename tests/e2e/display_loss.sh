@@ -38,7 +38,8 @@ lose_display "after a drag"
 long_jpeg "$work/app/long.jpg"
 write_ini '[画像]' "ファイル名=$work/app/long.jpg" '指定=0' '[ウィンドウ]' '左=30' '上=40'
 start_xvfb
-start_program
+# The window waits for its first picture: the display goes before it shows.
+launch_program
 decoding() { xdotool search --all --onlyvisible --pid "$pid" --name '読み込み中' >/dev/null; }
 wait_until 20 decoding || fail "no progress window"
 lose_display "during the decoding"

@@ -37,12 +37,17 @@ e2e_setup() {
   start_xvfb
 }
 
-# Starts $work/app/pomurika with the arguments given; sets $pid and, once it is mapped,
-# $win to its picture window.
-start_program() {
+# Starts $work/app/pomurika with the arguments given; sets $pid. The picture window shows once
+# its first picture is decoded.
+launch_program() {
   "$work/app/pomurika" "$@" &
   pid=$!
   add_cleanup "kill $pid 2>/dev/null"
+}
+
+# launch_program, and once it is mapped, $win to its picture window.
+start_program() {
+  launch_program "$@"
   win=$(wait_for_window "$pid") || fail "pomurika showed no window"
 }
 

@@ -38,8 +38,9 @@ stored_place() { echo "$(ini_value ウィンドウ 左) $(ini_value ウィンド
 
 # --- held inside by the window manager: the stored place stays, and the window goes back to it ---
 write_ini '[画像]' "ファイル名=$work/pics/wide.bmp" '指定=0' '[ウィンドウ]' '左=100' '上=80' '[ラベル]' '左=40' '上=50'
+# The window shows first at the picture's size, and the manager takes it at its place.
 start_program
-wait_until 5 at "0 80" || fail "openbox did not push the wide window to the left edge: $(geometry "$win")"
+wait_until 5 at "100 80" || fail "the wide window did not show at its place: $(geometry "$win")"
 # A picture handed over by a second start is taken as a drop.
 "$work/app/pomurika" "$work/pics/small.bmp"
 wait_until 5 at "100 80" || fail "the window did not go back to its place: $(geometry "$win")"
@@ -51,7 +52,7 @@ wait_for_exit "$pid" 10 || fail "the exit command did not end the program"
 
 # --- moved by the user with Alt+drag: the stored place follows ---
 start_program
-wait_until 5 at "0 80" || fail "after a restart: $(geometry "$win")"
+wait_until 5 at "100 80" || fail "after a restart: $(geometry "$win")"
 xdotool mousemove 200 150
 sleep 0.2
 xdotool keydown alt
@@ -62,10 +63,10 @@ for i in 1 2 3 4 5; do
 done
 xdotool mouseup 1
 xdotool keyup alt
-wait_until 5 at "50 280" || fail "Alt+drag moved the window to $(geometry "$win")"
+wait_until 5 at "150 280" || fail "Alt+drag moved the window to $(geometry "$win")"
 "$work/app/pomurika" "$work/pics/small.bmp"
 wait_until 5 sized "300 200" || fail "the handed-over picture was not shown"
-at "50 280" || fail "after a user's move the next picture came up at $(geometry "$win")"
+at "150 280" || fail "after a user's move the next picture came up at $(geometry "$win")"
 
 # --- the pop-up menu from the keyboard, at the message ---
 # Prints the geometry of the program's window other than the picture window; false without one.
@@ -81,13 +82,13 @@ for key in Menu shift+F10; do
   xdotool key "$key"
   wait_until 5 other_window >/dev/null || fail "$key opened no menu"
   read -r mx my _ < <(other_window)
-  [[ "$mx $my" == "90 330" ]] || fail "$key opened the menu at $mx,$my, not at the message (90,330)"
+  [[ "$mx $my" == "190 330" ]] || fail "$key opened the menu at $mx,$my, not at the message (190,330)"
   xdotool key Escape
   wait_until 5 no_other_window || fail "Escape did not close the menu of $key"
 done
 exit_through_menu "$win"
 wait_for_exit "$pid" 10 || fail "the exit command did not end the program"
-[[ $(stored_place) == "50 280" ]] || fail "saved $(stored_place), not the place the user moved the window to"
+[[ $(stored_place) == "150 280" ]] || fail "saved $(stored_place), not the place the user moved the window to"
 
 # --- two monitors: the dialogs come up in the middle of the picture window's one ---
 xrandr --setmonitor pomurika-left 640/160x1024/260+0+0 screen >/dev/null
