@@ -247,16 +247,10 @@ int main(int argc, char** argv) {
   first.push_back(probes.back());
   const int n_first = static_cast<int>(first.size());
 
-  if (!tree::become_subreaper()) die("cannot become the subreaper of the command's processes");
   timespec t0;
   ::clock_gettime(CLOCK_MONOTONIC, &t0);
-  const pid_t pid = ::fork();
-  if (pid < 0) die("cannot fork");
-  if (pid == 0) {
-    ::execvp(command[0], command);
-    std::perror(command[0]);
-    ::_exit(127);
-  }
+  const pid_t pid = tree::start_command(command);
+  if (pid < 0) die("cannot start the command as the subreaper of its processes");
   timespec tick = t0;
   double painted = -1;
   Match at_paint;

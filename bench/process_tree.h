@@ -33,8 +33,18 @@ inline double cpu_ms(const rusage& ru) {
 
 inline double peak_mib(const rusage& ru) { return static_cast<double>(ru.ru_maxrss) / 1024; }
 
-// Before the fork: orphans of the command come to this process instead of init.
-inline bool become_subreaper() { return ::prctl(PR_SET_CHILD_SUBREAPER, 1, 0, 0, 0) == 0; }
+// Starts the command, this process the subreaper of all it leaves (orphans of the command come
+// here instead of to init); -1 when either fails.
+inline pid_t start_command(char** command) {
+  if (::prctl(PR_SET_CHILD_SUBREAPER, 1, 0, 0, 0) != 0) return -1;
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    ::execvp(command[0], command);
+    std::perror(command[0]);
+    ::_exit(127);
+  }
+  return pid;
+}
 
 // SIGTERM, and SIGKILL when the command has not ended within 10 s; its resource use.
 inline rusage end_command(pid_t pid) {

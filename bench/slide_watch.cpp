@@ -74,16 +74,10 @@ int main(int argc, char** argv) {
 
   const int watch = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
   if (watch < 0 || ::inotify_add_watch(watch, argv[optind], IN_OPEN) < 0) die("cannot watch the folder");
-  if (!tree::become_subreaper()) die("cannot become the subreaper of the command's processes");
   timespec t0;
   ::clock_gettime(CLOCK_MONOTONIC, &t0);
-  const pid_t pid = ::fork();
-  if (pid < 0) die("cannot fork");
-  if (pid == 0) {
-    ::execvp(command[0], command);
-    std::perror(command[0]);
-    ::_exit(127);
-  }
+  const pid_t pid = tree::start_command(command);
+  if (pid < 0) die("cannot start the command as the subreaper of its processes");
   int opens = 0;
   double end_ms = duration_ms;
   while (end_ms < 0 || since(t0) < end_ms) {

@@ -91,6 +91,16 @@ long_jpeg "$work/pics/long.jpg"
 exit_through_menu "$win"
 wait_for_exit "$pid" 10 || fail "the exit command did not end the program"
 decoding() { xdotool search --all --onlyvisible --pid "$pid" --name '読み込み中' >/dev/null; }
+# SIGTERM ends the program within a second, with the save; $1 says when.
+terminate_within_a_second() {
+  kill -TERM "$pid"
+  local start took
+  start=$(date +%s%N)
+  wait_for_exit "$pid" 10 || fail "SIGTERM $1 did not end the program"
+  took=$((($(date +%s%N) - start) / 1000000))
+  ((took < 1000)) || fail "SIGTERM $1 took $took ms"
+  [[ $(ini_value タイマー 間隔) == 30 ]] || fail "nothing saved at the end of the session $1"
+}
 
 # The large picture handed over by a second start while a small one shows, another window
 # then put over the picture window: a second start during the decoding raises it.
@@ -111,12 +121,7 @@ kill "$cover"
 
 # SIGTERM during that decoding. The window, sized to the picture at its header, is wider than
 # the work area and held inside it by openbox: its stored place stays.
-kill -TERM "$pid"
-start=$(date +%s%N)
-wait_for_exit "$pid" 10 || fail "SIGTERM did not end the program"
-took=$((($(date +%s%N) - start) / 1000000))
-((took < 1000)) || fail "SIGTERM during the decoding took $took ms"
-[[ $(ini_value タイマー 間隔) == 30 ]] || fail "nothing saved at the end of the session"
+terminate_within_a_second "during the decoding"
 place="$(ini_value ウィンドウ 左),$(ini_value ウィンドウ 上)"
 [[ $place == 30,40 ]] || fail "the window held inside the work area was saved at $place, not 30,40"
 
@@ -127,10 +132,5 @@ launch_program
 wait_until 20 decoding || fail "no progress window at the start"
 ! xdotool search --all --onlyvisible --pid "$pid" --name 'ポムリカ for Windows' >/dev/null ||
   fail "the picture window showed before its picture"
-kill -TERM "$pid"
-start=$(date +%s%N)
-wait_for_exit "$pid" 10 || fail "SIGTERM at the start did not end the program"
-took=$((($(date +%s%N) - start) / 1000000))
-((took < 1000)) || fail "SIGTERM during the first decoding took $took ms"
-[[ $(ini_value タイマー 間隔) == 30 ]] || fail "nothing saved at the end of the session at the start"
+terminate_within_a_second "during the first decoding"
 echo ok
