@@ -47,7 +47,11 @@ constexpr Key kViewFit{"表示", "収める"};
 constexpr Key kViewOutline{"表示", "縁取り"};
 constexpr Key kViewDesktop{"表示", "デスクトップ"};
 constexpr Key kViewFormats{"表示", "形式"};
-constexpr Key kViewKeys[] = {kViewFit, kViewOutline, kViewDesktop, kViewFormats};
+constexpr Key kViewRound{"表示", "一巡"};
+constexpr Key kViewSubfolders{"表示", "サブフォルダ"};
+constexpr Key kViewDateTaken{"表示", "撮影日"};
+constexpr Key kViewKeys[] = {kViewFit,   kViewOutline,    kViewDesktop,  kViewFormats,
+                             kViewRound, kViewSubfolders, kViewDateTaken};
 
 [[noreturn]] void CannotWrite(const std::string& path, std::error_code cause) {
   throw SaveSettingsError(base::fill(base::sj("%s に書き込めません"), path), cause);
@@ -176,6 +180,9 @@ void LoadSettings() {
   f.view.outline = in.Flag(kViewOutline, false);
   f.view.desktop = in.Flag(kViewDesktop, false);
   f.view.formats = in.Flag(kViewFormats, false);
+  f.view.round = in.Flag(kViewRound, false);
+  f.view.subfolders = in.Flag(kViewSubfolders, false);
+  f.view.date_taken = in.Flag(kViewDateTaken, false);
 }
 
 void SaveSettings() {
@@ -216,6 +223,9 @@ void SaveSettings() {
     out.Flag(kViewOutline, f.view.outline);
     out.Flag(kViewDesktop, f.view.desktop);
     out.Flag(kViewFormats, f.view.formats);
+    out.Flag(kViewRound, f.view.round);
+    out.Flag(kViewSubfolders, f.view.subfolders);
+    out.Flag(kViewDateTaken, f.view.date_taken);
   }
   out.Save();
 }

@@ -63,7 +63,10 @@ struct ViewSettings {
   bool outline = false;  // draw the message with a halo in a contrasting colour
   bool desktop = false;  // keep the window on the desktop, below other windows
   bool formats = false;  // take every picture format we decode, not only JPEG and BMP
-  bool any() const { return fit || outline || desktop || formats; }
+  bool round = false;       // the random choice shows every picture once before any repeats
+  bool subfolders = false;  // the folder's pictures include those of its subfolders
+  bool date_taken = false;  // show the day a photo was taken in the picture's corner
+  bool any() const { return fit || outline || desktop || formats || round || subfolders || date_taken; }
 };
 
 class TMainForm {
