@@ -2,9 +2,11 @@
 // and long file names.
 #include <map>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "base/cp932.h"
+#include "core/round.h"
 #include "core/unitCommon.h"
 #include "core/warnings.h"
 #include "picture/formats.h"
@@ -18,6 +20,10 @@ namespace {
 
 // Full path to the stamp it had when it failed; nullopt for a file that could not be looked at.
 std::map<std::string, std::optional<platform::FileStamp>> broken_pictures;
+
+// The view setting 一巡's round, and the listing it is of.
+ShuffleRound shuffle_round;
+std::string round_listing;
 
 // Forgets the remembered pictures that changed since they failed (worth another try).
 void forget_changed_pictures() {
@@ -105,6 +111,21 @@ void ChooseRandomImage() {
   std::vector<std::size_t> usable;
   // Only the remembered files are looked at again, not the whole folder.
   forget_changed_pictures();
+  if (MainForm->view.round) {
+    // The round is of one listing: another folder or rule begins another.
+    const std::string listed = folder + (MainForm->view.subfolders ? "\n*" : "") + (MainForm->view.formats ? "\n+" : "");
+    if (listed != round_listing) {
+      shuffle_round.clear();
+      round_listing = listed;
+    }
+    const auto next = shuffle_round.next(
+        list, [&folder](const std::string& name) { return !broken_pictures.contains(folder + name); }, Random);
+    if (next) {
+      MainForm->ImageFileName = folder + *next;
+      return;
+    }
+    // Only broken pictures: drawn as without the round.
+  }
   if (!broken_pictures.empty()) {
     for (std::size_t i = 0; i < list.size(); ++i)
       if (!broken_pictures.contains(folder + list[i])) usable.push_back(i);

@@ -7,7 +7,13 @@ namespace gui {
 
 namespace {
 const QDate kDayZero(1899, 12, 30);
+
+// Qt edits a year of two or four digits; a lone "y" means the whole year.
+QString whole_year(QString format) {
+  static const QRegularExpression year(QStringLiteral("y+"));
+  return format.replace(year, QStringLiteral("yyyy"));
 }
+}  // namespace
 
 DatePicker::DatePicker(QWidget* parent, const QLocale& locale) : QDateEdit(parent) {
   setLocale(locale);
@@ -25,11 +31,10 @@ QString DatePicker::long_date_format(const QLocale& locale) {
   static const QRegularExpression weekday(QStringLiteral("[\\s,、]*dddd?[\\s,、]*"));
   f.replace(weekday, QStringLiteral(" "));
   f = f.trimmed();
-  // Qt edits a year of two or four digits; a lone "y" means the whole year.
-  static const QRegularExpression year(QStringLiteral("y+"));
-  f.replace(year, QStringLiteral("yyyy"));
-  return f;
+  return whole_year(f);
 }
+
+QString DatePicker::short_date_format(const QLocale& locale) { return whole_year(locale.dateFormat(QLocale::ShortFormat)); }
 
 QDate DatePicker::to_qdate(base::TDateTime day) { return kDayZero.addDays(static_cast<qint64>(std::trunc(day))); }
 

@@ -23,6 +23,8 @@ class DatePicker : public QDateEdit {
 
   // The locale's long date format without the weekday, which is no field to edit.
   static QString long_date_format(const QLocale& locale);
+  // The locale's short date format with the whole year ("yyyy/MM/dd" in Japanese).
+  static QString short_date_format(const QLocale& locale);
 
   static QDate to_qdate(base::TDateTime day);
   static base::TDateTime from_qdate(QDate date);

@@ -7,6 +7,7 @@
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QKeyEvent>
+#include <QLocale>
 #include <QMenu>
 #include <QMimeData>
 #include <QMouseEvent>
@@ -31,6 +32,7 @@
 #include "core/warnings.h"
 #include "gui/application.h"
 #include "gui/busy.h"
+#include "gui/date_picker.h"
 #include "gui/desktop_layer.h"
 #include "gui/font.h"
 #include "gui/label.h"
@@ -129,12 +131,24 @@ TImageForm::TImageForm(TMainForm*, FirstPicture first)
   MessageLabel->raise();
   MessageLabel->set_outline(MainForm->view.outline);
 
+  // The day the photo was taken, in the picture's corner; clicks go through to the picture.
+  DateLabel = new gui::Label(this);
+  DateLabel->setObjectName(QStringLiteral("DateLabel"));
+  DateLabel->setAttribute(Qt::WA_TransparentForMouseEvents);
+  DateLabel->set_outline(MainForm->view.outline);
+  DateLabel->hide();
+
   PopupMenu = new QMenu(this);
   menuOption = PopupMenu->addAction(qstr(sj("ｵﾌﾟｼｮﾝ設定(&O)...")));
   menuImageChange = PopupMenu->addAction(qstr(sj("画像切り替え(&I)")));
   menuImageChange->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_I));
   menuImageChange->setShortcutContext(Qt::WindowShortcut);
   addAction(menuImageChange);  // the shortcut works while the window has the focus
+  menuPrevious = PopupMenu->addAction(qstr(sj("前の画像(&B)")));
+  menuPrevious->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_B));
+  menuPrevious->setShortcutContext(Qt::WindowShortcut);
+  menuPrevious->setEnabled(false);
+  addAction(menuPrevious);
   view_menu = PopupMenu->addMenu(qstr(sj("表示(&V)")));
   auto add_view = [this](const char* caption, bool checked, void (TImageForm::*click)(bool)) {
     QAction* a = view_menu->addAction(qstr(sj(caption)));
@@ -147,10 +161,14 @@ TImageForm::TImageForm(TMainForm*, FirstPicture first)
   view_outline = add_view("文字を縁取る(&O)", MainForm->view.outline, &TImageForm::view_outline_click);
   view_desktop = add_view("デスクトップに置く(&D)", MainForm->view.desktop, &TImageForm::view_desktop_click);
   view_formats = add_view("すべての画像形式(&A)", MainForm->view.formats, &TImageForm::view_formats_click);
+  view_round = add_view("一巡するまで繰り返さない(&S)", MainForm->view.round, &TImageForm::view_round_click);
+  view_subfolders = add_view("サブフォルダーも含める(&U)", MainForm->view.subfolders, &TImageForm::view_subfolders_click);
+  view_date_taken = add_view("撮影日を表示する(&T)", MainForm->view.date_taken, &TImageForm::view_date_taken_click);
   menuNone1 = PopupMenu->addSeparator();
   menuExit = PopupMenu->addAction(qstr(sj("終了(&X)")));
   connect(menuOption, &QAction::triggered, this, [this] { gui::guarded([this] { menuOptionClick(); }); });
   connect(menuImageChange, &QAction::triggered, this, [this] { gui::guarded([this] { menuImageChangeClick(); }); });
+  connect(menuPrevious, &QAction::triggered, this, [this] { gui::guarded([this] { menuPreviousClick(); }); });
   connect(menuExit, &QAction::triggered, this, [this] { gui::guarded([this] { menuExitClick(); }); });
 
   // The start-up work waits for the first tick: the modal run has begun by then and the
@@ -216,7 +234,10 @@ void TImageForm::ApplyImage(ApplyDone done) {
     if (done) done(nullptr);
     return;
   }
-  const std::string path = f.ImageFileName;
+  apply_file(f.ImageFileName, std::move(done));
+}
+
+void TImageForm::apply_file(const std::string& path, ApplyDone done) {
   load_picture(path, [this, path, done = std::move(done)](std::exception_ptr failure) {
     if (failure) {
       RememberBrokenPicture(path);
@@ -233,6 +254,60 @@ void TImageForm::ApplyImage(ApplyDone done) {
     else if (failure)
       std::rethrow_exception(failure);
   });
+}
+
+void TImageForm::change_picture(ApplyDone done) {
+  if (history_at_ + 1 < history_.size())
+    show_from_history(history_at_ + 1, +1, std::move(done));
+  else
+    ApplyImage(std::move(done));
+}
+
+void TImageForm::show_from_history(std::size_t i, int step, ApplyDone done) {
+  const std::string path = history_[i];
+  const auto passed_over = [this, i, step, done](const std::exception_ptr&) {
+    history_.erase(history_.begin() + static_cast<std::ptrdiff_t>(i));
+    if (i < history_at_) --history_at_;
+    update_change_commands();
+    if (step < 0 && i > 0)
+      show_from_history(i - 1, step, done);
+    else if (step > 0 && i < history_.size())
+      show_from_history(i, step, done);
+    else if (step > 0)
+      ApplyImage(done);
+    else if (done)
+      done(nullptr);
+  };
+  next_from_history_ = i;
+  try {
+    apply_file(path, [this, path, passed_over, done](const std::exception_ptr& failure) {
+      if (failure) return passed_over(failure);
+      MainForm->ImageFileName = path;
+      if (done) done(nullptr);
+    });
+  } catch (...) {
+    next_from_history_.reset();
+    passed_over(std::current_exception());
+  }
+}
+
+void TImageForm::remember_shown(const std::string& path) {
+  if (const auto at = std::exchange(loading_from_history_, std::nullopt)) {
+    history_at_ = *at;
+  } else if (history_.empty() || history_[history_at_] != path) {
+    // A new picture after going back: the pictures that were ahead are left behind.
+    if (!history_.empty()) history_.resize(history_at_ + 1);
+    history_.push_back(path);
+    if (history_.size() > kHistory + 1) history_.erase(history_.begin());
+    history_at_ = history_.size() - 1;
+  }
+  update_change_commands();
+}
+
+void TImageForm::update_change_commands() {
+  // After going back, the change command goes forward again, even where it draws nothing.
+  menuImageChange->setEnabled(MainForm->RandomImage || history_at_ + 1 < history_.size());
+  menuPrevious->setEnabled(history_at_ > 0);
 }
 
 void TImageForm::apply_and_wait() {
@@ -254,17 +329,20 @@ void TImageForm::apply_and_wait() {
 
 void TImageForm::apply_settings() {
   const TMainForm& f = *MainForm;
-  menuImageChange->setEnabled(f.RandomImage);
+  update_change_commands();
   ApplyLTimer->SetEnabled(f.RealtimeWatch);
   ApplyITimer->SetEnabled(f.AutoChange);
   ApplyITimer->SetInterval(ChangeIntervalMs(f.AutoChangeInterval));
   ApplyLabel();
   const TFont& font = f.FontOptionLabel.Font;
-  MessageLabel->SetFont(gui::to_qfont({font.Name(), font.Size, font.Color, font.Style}));
-  QPalette pal = MessageLabel->palette();
-  pal.setColor(QPalette::WindowText, gui::to_qcolor(font.Color));
-  MessageLabel->setPalette(pal);
+  for (gui::Label* label : {MessageLabel, DateLabel}) {
+    label->SetFont(gui::to_qfont({font.Name(), font.Size, font.Color, font.Style}));
+    QPalette pal = label->palette();
+    pal.setColor(QPalette::WindowText, gui::to_qcolor(font.Color));
+    label->setPalette(pal);
+  }
   keep_message_inside();
+  show_date_taken();
 }
 
 void TImageForm::keep_message_inside() {
@@ -323,12 +401,16 @@ void TImageForm::load_picture(const std::string& path, ApplyDone done) {
   }
   loading_path_ = path;
   loading_bound_ = bound;
+  loading_from_history_ = std::exchange(next_from_history_, std::nullopt);
   picture_done_ = std::move(done);
 }
 
 void TImageForm::picture_loaded(const std::exception_ptr& failure) {
   const ApplyDone done = std::exchange(picture_done_, {});
-  if (!failure) fitted_to_ = loading_bound_;
+  if (!failure) {
+    fitted_to_ = loading_bound_;
+    remember_shown(loading_path_);
+  }
   if (done)
     done(failure);
   else if (failure)
@@ -351,6 +433,7 @@ void TImageForm::refit() {
     if (failure) std::rethrow_exception(failure);
     size_to_picture();
     keep_message_inside();
+    show_date_taken();
   });
 }
 
@@ -364,10 +447,38 @@ void TImageForm::view_fit_click(bool on) {
 void TImageForm::view_outline_click(bool on) {
   MainForm->view.outline = on;
   MessageLabel->set_outline(on);
+  DateLabel->set_outline(on);
+  show_date_taken();  // its halo changed its size
 }
 
 // The rule widens for the next choice, drop or command; the picture shown stays.
 void TImageForm::view_formats_click(bool on) { MainForm->view.formats = on; }
+
+void TImageForm::view_round_click(bool on) { MainForm->view.round = on; }
+
+// The next listing takes the subfolders in or leaves them out; the picture shown stays.
+void TImageForm::view_subfolders_click(bool on) { MainForm->view.subfolders = on; }
+
+void TImageForm::view_date_taken_click(bool on) {
+  MainForm->view.date_taken = on;
+  show_date_taken();
+}
+
+void TImageForm::show_date_taken() {
+  struct StubDate { int year, month, day; };  // TEMP until the picture control has it
+  const std::optional<StubDate> taken;
+  if (!MainForm->view.date_taken || !taken) {
+    DateLabel->hide();
+    return;
+  }
+  const QLocale locale;
+  const QDate day(taken->year, taken->month, taken->day);
+  DateLabel->SetCaption(gui::sjstr(locale.toString(day, gui::DatePicker::short_date_format(locale))));
+  const int margin = 4;
+  DateLabel->move(std::max(0, width() - DateLabel->width() - margin), std::max(0, height() - DateLabel->height() - margin));
+  DateLabel->show();
+  DateLabel->raise();
+}
 
 void TImageForm::view_desktop_click(bool on) {
   MainForm->view.desktop = on;
@@ -470,7 +581,7 @@ void TImageForm::ApplyITimerTimer() {
     change_held_ = true;
     return;
   }
-  ApplyImage();
+  change_picture({});
 }
 
 void TImageForm::menuOptionClick() {
@@ -485,7 +596,16 @@ void TImageForm::menuOptionClick() {
 }
 
 void TImageForm::menuImageChangeClick() {
-  ApplyImage([this](const std::exception_ptr& failure) {
+  change_picture([this](const std::exception_ptr& failure) {
+    if (failure) std::rethrow_exception(failure);
+    // The next automatic change comes one full interval after this command.
+    ApplyITimer->restart();
+  });
+}
+
+void TImageForm::menuPreviousClick() {
+  if (history_at_ == 0) return;
+  show_from_history(history_at_ - 1, -1, [this](const std::exception_ptr& failure) {
     if (failure) std::rethrow_exception(failure);
     // The next automatic change comes one full interval after this command.
     ApplyITimer->restart();

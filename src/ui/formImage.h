@@ -78,6 +78,9 @@ class TImageForm : public QWidget {
   void view_outline_click(bool on);
   void view_desktop_click(bool on);
   void view_formats_click(bool on);
+  void view_round_click(bool on);
+  void view_subfolders_click(bool on);
+  void view_date_taken_click(bool on);
   // With fitting on: the work area of the screen the window is on, else no bound.
   picture::Fit fit_bound() const;
   // Loads the shown picture's file again for the current bound and sizes the window to it; a
@@ -90,6 +93,7 @@ class TImageForm : public QWidget {
   void ApplyITimerTimer();
   void menuOptionClick();
   void menuImageChangeClick();
+  void menuPreviousClick();
   void menuExitClick();
   void FormClose();
   void FormDropFiles(const std::string& first_file_cp932);
@@ -104,19 +108,30 @@ class TImageForm : public QWidget {
   // Controls.
   gui::PictureControl* Image = nullptr;
   gui::Label* MessageLabel = nullptr;
+  gui::Label* DateLabel = nullptr;
   QMenu* PopupMenu = nullptr;
   QAction* menuOption = nullptr;
   QAction* menuImageChange = nullptr;
+  QAction* menuPrevious = nullptr;
   QMenu* view_menu = nullptr;
   QAction* view_fit = nullptr;
   QAction* view_outline = nullptr;
   QAction* view_desktop = nullptr;
   QAction* view_formats = nullptr;
+  QAction* view_round = nullptr;
+  QAction* view_subfolders = nullptr;
+  QAction* view_date_taken = nullptr;
   QAction* menuNone1 = nullptr;
   QAction* menuExit = nullptr;
   gui::Timer* Timer = nullptr;
   gui::Timer* ApplyLTimer = nullptr;
   gui::Timer* ApplyITimer = nullptr;
+
+  // How many pictures shown before the current one the picture before (前の画像) goes back to.
+  static constexpr std::size_t kHistory = 50;
+  // The pictures shown, oldest first, and the place of the one shown.
+  const std::vector<std::string>& history() const { return history_; }
+  std::size_t history_place() const { return history_at_; }
 
   // The interval of the picture change in milliseconds for a setting in seconds:
   // a value of 0 or less never ticks, one beyond 2147483 s is held at that.
@@ -156,6 +171,20 @@ class TImageForm : public QWidget {
   void keep_message_inside();
   // Where a fitted window is placed from, and whose screen's work area bounds it.
   QPoint fit_anchor() const;
+  // The apply cycle for one file, without a choice (ApplyImage after its choice).
+  void apply_file(const std::string& path, ApplyDone done);
+  // The next picture: forward through the pictures shown, once at the end a new one (ApplyImage).
+  void change_picture(ApplyDone done);
+  // Shows the history's picture at place i; one that no longer loads is taken out of the history
+  // and passed over, further by step (-1 back, +1 forward; forward past the end draws anew).
+  void show_from_history(std::size_t i, int step, ApplyDone done);
+  // A picture's header came: it is the shown one, in the history.
+  void remember_shown(const std::string& path);
+  // With the view setting on, the day the shown photo was taken in its bottom-right corner, in
+  // the message's font and colour; nothing for a picture without one.
+  void show_date_taken();
+  // The change command and the picture before, enabled when they have somewhere to go.
+  void update_change_commands();
   // Starts loading the picture into Image, shrunk to the bound of the moment when fitting is
   // on; done runs when the load is over.
   void load_picture(const std::string& path, ApplyDone done);
@@ -164,6 +193,10 @@ class TImageForm : public QWidget {
 
   FirstPicture first_;
   bool show_pending_ = false;
+  std::vector<std::string> history_;
+  std::size_t history_at_ = 0;
+  std::optional<std::size_t> next_from_history_;     // the history's place the next load shows
+  std::optional<std::size_t> loading_from_history_;  // the one the load on its way shows
   std::string loading_path_;        // the file of a load waiting for its picture's header
   picture::Fit loading_bound_;      // and its bound
   ApplyDone picture_done_;          // what runs when it is over; set while it waits

@@ -175,6 +175,25 @@ TEST_F(Pictures, KnownBrokenPicturesAreLeftOutWhileUnchanged) {
   EXPECT_TRUE(sink.messages.empty());
 }
 
+// With the round on, the random choice shows every picture of the folder once before any
+// again, passing over a known broken one; the folder of another rule begins another round.
+TEST_F(Pictures, TheRoundShowsEachPictureOnce) {
+  for (const char* name : {"a.bmp", "b.bmp", "c.bmp", "d.bmp", "e.bmp", "f.bmp", "g.bmp"}) write_file(dir.file(name), "x");
+  form.RandomImage = true;
+  form.ImageFolder = dir.path();
+  form.view.round = true;
+  RememberBrokenPicture(dir.file("d.bmp"));
+  for (int round = 0; round < 3; ++round) {
+    std::set<std::string> seen;
+    for (int i = 0; i < 6; ++i) {
+      ChooseRandomImage();
+      EXPECT_TRUE(seen.insert(form.ImageFileName).second) << form.ImageFileName << " twice in round " << round;
+    }
+    EXPECT_FALSE(seen.contains(dir.file("d.bmp")));
+  }
+  EXPECT_TRUE(sink.messages.empty());
+}
+
 TEST(Generator, PinnedSequence) {
   RandSeed = 12345;
   std::vector<std::int32_t> draws;

@@ -185,7 +185,8 @@ TEST_F(Settings, ViewSectionOnlyOnceSomethingIsOn) {
   holder.view.outline = true;
   SaveSettings();
   EXPECT_EQ(read_file(ini()),
-            example_file(dir.path(), "36281") + sj("[表示]\r\n収める=0\r\n縁取り=1\r\nデスクトップ=0\r\n形式=0\r\n"));
+            example_file(dir.path(), "36281") + sj("[表示]\r\n収める=0\r\n縁取り=1\r\nデスクトップ=0\r\n形式=0\r\n一巡=0\r\n"
+                                                     "サブフォルダ=0\r\n撮影日=0\r\n"));
 
   holder.view = {};
   SaveSettings();
@@ -194,21 +195,27 @@ TEST_F(Settings, ViewSectionOnlyOnceSomethingIsOn) {
   EXPECT_NE(read_file(ini()).find(sj("縁取り=0\r\n")), std::string::npos);
 
   struct Case {
-    const char *fit, *outline, *desktop, *formats;
+    const char *fit, *outline, *desktop, *formats, *round, *subfolders, *date_taken;
     ViewSettings read;
   } cases[] = {
-      {"1", "0", "1", "0", {true, false, true, false}},
-      {"2", "-1", "0x0", "1", {true, true, false, true}},    // any integer other than 0 is on
-      {"yes", "", " 1", "on", {false, false, true, false}},  // unreadable gives off
+      {"1", "0", "1", "0", "1", "0", "1", {true, false, true, false, true, false, true}},
+      // any integer other than 0 is on
+      {"2", "-1", "0x0", "1", "0", "7", "0", {true, true, false, true, false, true, false}},
+      // unreadable gives off
+      {"yes", "", " 1", "on", "x", "", "1", {false, false, true, false, false, false, true}},
   };
   for (const Case& c : cases) {
     write_ini({"[指定日]", "指定日=36281", "[表示]", std::string("収める=") + c.fit, std::string("縁取り=") + c.outline,
-               std::string("デスクトップ=") + c.desktop, std::string("形式=") + c.formats});
+               std::string("デスクトップ=") + c.desktop, std::string("形式=") + c.formats, std::string("一巡=") + c.round,
+               std::string("サブフォルダ=") + c.subfolders, std::string("撮影日=") + c.date_taken});
     LoadSettings();
     EXPECT_EQ(holder.view.fit, c.read.fit) << c.fit;
     EXPECT_EQ(holder.view.outline, c.read.outline) << c.outline;
     EXPECT_EQ(holder.view.desktop, c.read.desktop) << c.desktop;
     EXPECT_EQ(holder.view.formats, c.read.formats) << c.formats;
+    EXPECT_EQ(holder.view.round, c.read.round) << c.round;
+    EXPECT_EQ(holder.view.subfolders, c.read.subfolders) << c.subfolders;
+    EXPECT_EQ(holder.view.date_taken, c.read.date_taken) << c.date_taken;
   }
 }
 

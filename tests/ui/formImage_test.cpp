@@ -17,6 +17,7 @@
 #include <QUrl>
 #include <algorithm>
 #include <csignal>
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
@@ -400,11 +401,73 @@ TEST_F(PictureWindow, OutlineAndDesktopFollowTheMenu) {
   EXPECT_FALSE(holder.view.any());
   EXPECT_FALSE(form->MessageLabel->outline());
 
+  // The settings the menu only stores.
+  for (QAction* item : {form->view_formats, form->view_round, form->view_subfolders, form->view_date_taken})
+    item->trigger();
+  EXPECT_TRUE(holder.view.formats && holder.view.round && holder.view.subfolders && holder.view.date_taken);
+
   // A window made with the settings on starts with them.
-  holder.view = {true, true, true};
+  holder.view = {true, true, true, false, true, true, true};
   TImageForm other(&holder);
   EXPECT_TRUE(other.MessageLabel->outline());
-  EXPECT_TRUE(other.view_fit->isChecked() && other.view_outline->isChecked() && other.view_desktop->isChecked());
+  for (QAction* item : {other.view_fit, other.view_outline, other.view_desktop, other.view_round, other.view_subfolders,
+                        other.view_date_taken})
+    EXPECT_TRUE(item->isChecked()) << item->text().toStdString();
+  EXPECT_FALSE(other.view_formats->isChecked());
+}
+
+// The picture before goes back through the pictures shown, and the change command forward
+// through them before it draws anew, also where it would draw nothing; a picture gone since is
+// passed over; the last 50 before the shown one are kept.
+TEST_F(PictureWindow, ThePictureBeforeAndForwardAgain) {
+  std::vector<std::string> shown;
+  for (int w = 1; w <= 60; ++w) shown.push_back(picture("p" + std::to_string(w) + ".bmp", w, 8));
+  const auto show = [&](int w) {
+    holder.ImageFileName = shown[static_cast<std::size_t>(w - 1)];
+    form->ApplyImage();
+    EXPECT_EQ(settle(), "");
+  };
+  const auto step = [&](void (TImageForm::*command)()) {
+    (form.get()->*command)();
+    EXPECT_EQ(settle(), "");
+    return form->width();
+  };
+  show(1);
+  EXPECT_FALSE(form->menuPrevious->isEnabled());
+  EXPECT_FALSE(form->menuImageChange->isEnabled());
+  show(2);
+  show(3);
+  EXPECT_EQ(step(&TImageForm::menuPreviousClick), 2);
+  EXPECT_EQ(holder.ImageFileName, shown[1]);
+  EXPECT_TRUE(form->menuImageChange->isEnabled());
+  EXPECT_EQ(step(&TImageForm::menuPreviousClick), 1);
+  EXPECT_FALSE(form->menuPrevious->isEnabled());
+  EXPECT_EQ(step(&TImageForm::menuImageChangeClick), 2);
+  // The picture ahead is gone: passed over, and the change command goes on to draw.
+  std::remove(shown[2].c_str());
+  holder.RandomImage = true;
+  holder.ImageFolder = dir.file("drawn");
+  std::filesystem::create_directory(dir.file("drawn"));
+  testing_support::write_file(dir.file("drawn/q.bmp"), fixtures::grey_bmp(61, 8));
+  form->menuImageChangeClick();
+  EXPECT_EQ(settle(), "");
+  EXPECT_EQ(form->width(), 61);
+  EXPECT_EQ(form->history().size(), 3u);  // 1, 2 and the one drawn
+  EXPECT_EQ(form->history_place(), 2u);
+
+  // A new picture after going back leaves the ones ahead behind.
+  holder.RandomImage = false;
+  step(&TImageForm::menuPreviousClick);
+  show(4);
+  EXPECT_EQ(form->history(), (std::vector<std::string>{shown[0], shown[1], shown[3]}));
+
+  // The bound: 50 before the shown one.
+  for (int w = 5; w <= 60; ++w) show(w);
+  EXPECT_EQ(form->history().size(), TImageForm::kHistory + 1);
+  EXPECT_EQ(form->history().front(), shown[9]);
+  for (std::size_t i = 0; i < TImageForm::kHistory; ++i) step(&TImageForm::menuPreviousClick);
+  EXPECT_EQ(form->width(), 10);
+  EXPECT_FALSE(form->menuPrevious->isEnabled());
 }
 
 // Changing to a picture that still has to be decoded shows the previous one meanwhile, never
