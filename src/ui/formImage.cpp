@@ -258,12 +258,12 @@ void TImageForm::apply_file(const std::string& path, ApplyDone done) {
 
 void TImageForm::change_picture(ApplyDone done) {
   if (history_at_ + 1 < history_.size())
-    show_from_history(history_at_ + 1, +1, std::move(done));
+    show_from_history(history_at_ + 1, +1, done);
   else
     ApplyImage(std::move(done));
 }
 
-void TImageForm::show_from_history(std::size_t i, int step, ApplyDone done) {
+void TImageForm::show_from_history(std::size_t i, int step, const ApplyDone& done) {
   const std::string path = history_[i];
   const auto passed_over = [this, i, step, done](const std::exception_ptr&) {
     history_.erase(history_.begin() + static_cast<std::ptrdiff_t>(i));
@@ -280,7 +280,7 @@ void TImageForm::show_from_history(std::size_t i, int step, ApplyDone done) {
   };
   next_from_history_ = i;
   try {
-    apply_file(path, [this, path, passed_over, done](const std::exception_ptr& failure) {
+    apply_file(path, [path, passed_over, done](const std::exception_ptr& failure) {
       if (failure) return passed_over(failure);
       MainForm->ImageFileName = path;
       if (done) done(nullptr);

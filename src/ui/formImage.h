@@ -177,7 +177,7 @@ class TImageForm : public QWidget {
   void change_picture(ApplyDone done);
   // Shows the history's picture at place i; one that no longer loads is taken out of the history
   // and passed over, further by step (-1 back, +1 forward; forward past the end draws anew).
-  void show_from_history(std::size_t i, int step, ApplyDone done);
+  void show_from_history(std::size_t i, int step, const ApplyDone& done);
   // A picture's header came: it is the shown one, in the history.
   void remember_shown(const std::string& path);
   // With the view setting on, the day the shown photo was taken in its bottom-right corner, in
