@@ -285,8 +285,13 @@ std::size_t last_delimiter(std::string_view delims, std::string_view s) {
 }
 
 std::size_t extension_start(std::string_view path) {
-  const std::size_t at = last_delimiter("./", path);
-  return at != std::string_view::npos && path[at] == '.' ? at : std::string_view::npos;
+  // Neither "." nor "/" is ever a second byte, so the scan may run backwards byte by byte: it
+  // is on the way of every name a folder listing reads.
+  for (std::size_t at = path.size(); at-- > 0;) {
+    if (path[at] == '.') return at;
+    if (path[at] == '/') break;
+  }
+  return std::string_view::npos;
 }
 
 std::string_view last_char(std::string_view s) {

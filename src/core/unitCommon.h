@@ -58,7 +58,9 @@ std::vector<std::string_view> picture_extensions();
 // The extension of a name: from its last "." after the last path separator, else empty.
 std::string ExtractFileExt(std::string_view name);
 
-// Replaces ImageFileList with the picture files of folder, in directory order.
+// Replaces ImageFileList with the picture files of folder, in directory order. With the view
+// setting subfolders on, those of its subfolders too, as paths relative to folder
+// ("sub/a.jpg"), by the rules and bounds of platform::walk_tree.
 void ListImageFiles(const std::string& folder);
 // With RandomImage set: lists ImageFolder and makes a random picture of it the
 // current ImageFileName; warns "読み込む画像がありません。" when there is none.

@@ -64,8 +64,8 @@ picture::Reach picture_reach() {
 }  // namespace
 
 bool IsPictureFileName(std::string_view name) {
-  const std::string ext = ExtractFileExt(name);
-  return !ext.empty() && picture::format_named(std::string_view(ext).substr(1), picture_reach());
+  const std::size_t at = base::extension_start(name);
+  return at != std::string_view::npos && picture::format_named(name.substr(at + 1), picture_reach());
 }
 
 std::vector<std::string_view> picture_extensions() {
@@ -80,6 +80,16 @@ std::vector<std::string_view> picture_extensions() {
 }
 
 void ListImageFiles(const std::string& folder) {
+  if (MainForm->view.subfolders) {
+    auto& list = MainForm->ImageFileList;
+    list.clear();
+    // The bounds of TreeBounds: 32 levels, 100,000 pictures, 50,000 folders, a million names.
+    // A name's extension alone decides whether it is a picture's: the rule reads nothing else.
+    platform::walk_tree(folder, {}, IsPictureFileName, [&list](const std::string& at, std::string_view name) {
+      list.push_back(std::string(at).append(name));
+    });
+    return;
+  }
   std::string pattern = folder;
   if (pattern.empty() || pattern.back() != '/') pattern += '/';
   pattern += "*.*";

@@ -3,6 +3,8 @@
 
 #include <dirent.h>
 
+#include <cstddef>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -40,5 +42,32 @@ class DirSearch {
 
 // True when name (CP932) matches mask by the rules above.
 bool matches_mask(std::string_view mask, std::string_view name);
+
+// What one walk through a folder and its subfolders may cost. At a bound the walk stops
+// quietly and what it found stands: a folder of a million names or a link farm is no reason
+// to hang the window, and the list of a draw needs no more.
+struct TreeBounds {
+  int depth = 32;                   // levels of subfolders below the folder
+  std::size_t files = 100'000;      // files taken
+  std::size_t folders = 50'000;     // folders opened, the folder itself and every link to one looked at
+  std::size_t entries = 1'000'000;  // names read in all folders ("." and ".." aside)
+};
+
+// want(extension): whether a file whose name has this extension (CP932, from its last ".", ""
+// for none) is wanted; take(at, name) then receives a wanted file: at is its folder's path
+// relative to the walked one, "" or ending in "/", and name its name, both CP932. Only wanted
+// files count against the bound, and only their names are converted.
+using WantFile = std::function<bool(std::string_view extension)>;
+using TakeFile = std::function<void(const std::string& at, std::string_view name)>;
+
+// Offers every file of the folder a CP932 path names and of its subfolders at any depth:
+// a folder's own files first, in directory order, then each subfolder's in turn. Hidden and
+// system entries are passed by as DirSearch tells them, hidden folders too, and a file whose
+// full path would exceed PATH_MAX, which no open could name. Folders are opened relative to
+// their parent's descriptor, never by a path again. A link to a folder is followed unless it
+// leads into a folder listed or being listed (the walked one, a followed link's) or to one that
+// contains the walked folder or a followed link's target on the way down; so nothing loops and
+// each real folder is listed at most once.
+void walk_tree(std::string_view folder_cp932, const TreeBounds& bounds, const WantFile& want, const TakeFile& take);
 
 }  // namespace platform

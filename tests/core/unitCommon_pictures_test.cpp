@@ -279,3 +279,45 @@ TEST_F(Pictures, NamesOutsideShiftJis) {
   EXPECT_EQ(platform::fs_name(ExpandLongFileName(platform::system_name("café.jpg"))), real + "/café.jpg");
   ASSERT_EQ(chdir(cwd.c_str()), 0);
 }
+
+// With subfolders on, the pictures of every subfolder by the same rule, each a path relative to
+// the folder that the draw joins to it; off, the listing is the flat one.
+TEST_F(Pictures, SubfoldersListRelativePathsThatJoinToTheFile) {
+  const std::string odd = "josé 写真😀", odd_sub = odd + "/caf\xE9";  // outside Shift_JIS, and no UTF-8
+  for (const std::string& f : std::vector<std::string>{"s.jpg", "sub", "sub/deeper", ".hidden", odd, odd_sub})
+    ASSERT_EQ(mkdir(dir.file(f).c_str(), 0755), 0) << f;
+  for (const std::string& f :
+       std::vector<std::string>{"x.JPG", "notes.txt", "s.jpg/in.bmp", "sub/deeper/y.bmp", "sub/deeper/p.png",
+                                ".hidden/h.jpg", "sub/.h.jpg", odd + "/café.jpg", odd_sub + "/deep.jpg"})
+    write_file(dir.file(f), "x");
+  const std::set<std::string> flat = {"x.JPG"}, tree = {"x.JPG", "s.jpg/in.bmp", "sub/deeper/y.bmp", odd + "/café.jpg",
+                                                        odd_sub + "/deep.jpg"};
+  std::set<std::string> all_formats = tree;
+  all_formats.insert("sub/deeper/p.png");
+  const struct {
+    bool subfolders, formats;
+    const std::set<std::string>& expected;  // file system names
+  } cases[] = {{false, false, flat}, {true, false, tree}, {true, true, all_formats}};
+
+  form.RandomImage = true;
+  form.ImageFolder = platform::system_name(dir.path());
+  for (const auto& c : cases) {
+    form.view.subfolders = c.subfolders;
+    form.view.formats = c.formats;
+    ListImageFiles(form.ImageFolder);
+    std::set<std::string> listed;
+    for (const std::string& name : form.ImageFileList) listed.insert(*platform::fs_name(name));
+    EXPECT_EQ(listed, c.expected) << c.subfolders << c.formats;
+    EXPECT_EQ(form.ImageFileList.size(), c.expected.size());
+
+    std::set<std::string> drawn;
+    for (int i = 0; i < 300 && drawn.size() < c.expected.size(); ++i) {
+      ChooseRandomImage();
+      drawn.insert(*platform::fs_name(form.ImageFileName));
+    }
+    std::set<std::string> paths;
+    for (const std::string& name : c.expected) paths.insert(dir.file(name));
+    EXPECT_EQ(drawn, paths) << c.subfolders << c.formats;
+  }
+  EXPECT_TRUE(sink.messages.empty());
+}
