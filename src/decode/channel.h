@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <span>
+#include <type_traits>
 
 namespace decode {
 
@@ -26,10 +27,13 @@ enum class Kind : std::uint32_t { Started = 1, Header = 2, Progress = 3, Done = 
 
 struct Report {
   Kind kind;
-  std::uint32_t width = 0, height = 0;  // Header
-  std::uint32_t percent = 0;            // Progress
-  std::uint32_t text_size = 0;          // Failed: the CP932 text that follows
+  std::uint32_t width = 0, height = 0;         // Header
+  std::uint32_t year = 0, month = 0, day = 0;  // Header: the day taken, all 0 for none
+  std::uint32_t percent = 0;                   // Progress
+  std::uint32_t text_size = 0;                 // Failed: the CP932 text that follows
 };
+// Sent and received as its bytes: every one of them a field's.
+static_assert(std::is_trivially_copyable_v<Report> && std::has_unique_object_representations_v<Report>);
 
 inline constexpr std::size_t kMaxReportText = 1024;
 

@@ -75,6 +75,9 @@ Job::Job(const picture::PictureFile& file, const picture::FormatEntry& format, s
   pidfd_ = launched.pidfd;
 }
 
+Job::Job(int channel, const picture::FormatEntry& format, std::uint64_t max_pixels)
+    : channel_(channel), format_name_(format.name), max_pixels_(max_pixels) {}
+
 Job::~Job() {
   if (pidfd_ >= 0) {
     ::syscall(SYS_pidfd_send_signal, pidfd_, SIGKILL, nullptr, 0);
@@ -109,6 +112,16 @@ bool plain_text(std::string_view s) {
       return false;
     }
   }
+  return true;
+}
+
+// A header's day taken: a real date, or all 0 for none. False for anything else.
+bool day_taken(const Report& r, std::optional<picture::DateTaken>& taken) {
+  if (r.year == 0 && r.month == 0 && r.day == 0) return true;
+  if (r.year > 9999 || r.month > 12 || r.day > 31) return false;
+  const picture::DateTaken date{static_cast<int>(r.year), static_cast<int>(r.month), static_cast<int>(r.day)};
+  if (!picture::is_real_date(date.year, date.month, date.day)) return false;
+  taken = date;
   return true;
 }
 
@@ -147,7 +160,7 @@ std::vector<Job::Event> Job::read() {
           break;
         case Kind::Header:
           ok = started_ && !header_ && r.width > 0 && r.height > 0 &&
-               picture::within_size_limits(r.width, r.height, max_pixels_);
+               picture::within_size_limits(r.width, r.height, max_pixels_) && day_taken(r, e.taken);
           header_ = true;
           width_ = e.width = static_cast<int>(r.width);
           height_ = e.height = static_cast<int>(r.height);

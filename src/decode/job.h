@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -42,6 +43,9 @@ class Job {
   // base::Error when none can be started.
   Job(const picture::PictureFile& file, const picture::FormatEntry& format, std::uint64_t max_pixels,
       picture::Fit fit);
+  // A decoding whose reports come on a channel the caller writes (a test plays the decoder):
+  // no process is started, and the channel is the job's.
+  Job(int channel, const picture::FormatEntry& format, std::uint64_t max_pixels);
   // Ends the decoder process at once, whatever it is doing.
   ~Job();
   Job(const Job&) = delete;
@@ -56,14 +60,16 @@ class Job {
 
   struct Event {
     Kind kind = Kind::Failed;
-    int width = 0, height = 0;     // Header
-    std::uint8_t percent = 0;      // Progress
-    std::string failure;           // Failed: the report's text (CP932)
-    SharedPixels pixels;           // Done
+    int width = 0, height = 0;                // Header
+    std::optional<picture::DateTaken> taken;  // Header: the day the picture was taken
+    std::uint8_t percent = 0;                 // Progress
+    std::string failure;                      // Failed: the report's text (CP932)
+    SharedPixels pixels;                      // Done
   };
   // What the decoder has sent, in order, without waiting. A report out of order or out of
-  // bounds, pixels that are not what the header said, and a decoder that ends (killed by its
-  // filter or a limit, crashed) before Done are a Failed event, after which nothing more comes.
+  // bounds (a header's day taken that is neither a real date nor all 0), pixels that are not
+  // what the header said, and a decoder that ends (killed by its filter or a limit, crashed)
+  // before Done are a Failed event, after which nothing more comes.
   std::vector<Event> read();
   // The decoding is given up (it took too long): the process ends, and this is its Failed event.
   Event give_up();

@@ -8,6 +8,7 @@
 
 #include <cstring>
 #include <new>
+#include <optional>
 #include <string>
 
 #include "base/cp932.h"
@@ -96,6 +97,11 @@ void run_worker(int picture_fd, int channel, const LaunchRequest& request) {
     Report header{Kind::Header};
     header.width = static_cast<std::uint32_t>(shown->Width());
     header.height = static_cast<std::uint32_t>(shown->Height());
+    if (const std::optional<picture::DateTaken> taken = shown->DateTaken()) {
+      header.year = static_cast<std::uint32_t>(taken->year);
+      header.month = static_cast<std::uint32_t>(taken->month);
+      header.day = static_cast<std::uint32_t>(taken->day);
+    }
     report(header);
     const picture::Pixels& px = shown->Decode([](picture::Stage stage, std::uint8_t percent) {
       if (stage != picture::Stage::Running) return;

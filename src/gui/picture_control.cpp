@@ -136,6 +136,7 @@ void PictureControl::take_reports(std::vector<decode::Job::Event> events) {
         }
         pixels_ = {};
         file_name_ = job_file_;
+        taken_ = e.taken;
         job_loaded_ = true;
         if (e.width > 0 && e.height > 0) resize(e.width, e.height);
         update();

@@ -12,6 +12,7 @@
 #include <exception>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "decode/job.h"
@@ -52,6 +53,9 @@ class PictureControl : public QWidget {
   void LoadFromFile(StartedLoad load);
   // The file of the shown picture; empty before the first load.
   const std::string& FileName() const { return file_name_; }
+  // The day the shown picture was taken, as its decoder read it; none when its file gives none
+  // (or before the first load). A new picture's comes with its size.
+  const std::optional<picture::DateTaken>& DateTaken() const { return taken_; }
 
   // True while a decoder process works for the control.
   bool loading() const { return job_ != nullptr; }
@@ -93,6 +97,7 @@ class PictureControl : public QWidget {
   bool job_loaded_ = false;  // its header came: its picture is the shown one
   bool job_started_ = false;  // its progress has begun
   std::string file_name_;
+  std::optional<picture::DateTaken> taken_;
   decode::SharedPixels pixels_;
   // What showed of the previous picture, drawn in place of one that waits for its decoding,
   // so that a change of picture never shows an empty window. At most a screenful.

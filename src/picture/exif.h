@@ -1,11 +1,12 @@
-// The orientation tag of a camera's EXIF block: how the stored picture is turned to be upright;
-// and the reader of a TIFF block's first directory it is read with.
+// What a camera's EXIF block tells: how the stored picture is turned to be upright, and the day
+// it was taken; and the reader of a TIFF block's first directory.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <optional>
 
+#include "picture/pixels.h"
 #include "picture/source.h"
 
 namespace picture {
@@ -34,5 +35,20 @@ struct TiffTag {
 std::optional<TiffTag> tiff_first_directory_tag(const unsigned char* data, std::size_t size, std::uint16_t tag);
 // The same from a file's bytes, read a few at a time.
 std::optional<TiffTag> tiff_first_directory_tag(Source& source, std::uint16_t tag);
+
+// The day taken of a TIFF block (from its byte order mark on): DateTimeOriginal (0x9003) of the
+// Exif directory that the first directory's tag 0x8769 points to or, when that gives none,
+// DateTime (0x0132) of the first directory. Each is ASCII "YYYY:MM:DD HH:MM:SS" with its NUL,
+// 20 bytes; as cameras write them, the NUL may be missing, or NULs and spaces may follow, up to
+// 64 bytes in all. A value of any other form (blanks, all zeros), not a real date and time, or
+// not wholly inside the block gives none, and so does a directory that cannot be read.
+std::optional<DateTaken> tiff_date_taken(const unsigned char* data, std::size_t size);
+// The same from a TIFF file's bytes, read a few at a time.
+std::optional<DateTaken> tiff_date_taken(Source& source);
+// The same from the payload of an APP1 marker (from the "Exif\0\0" signature on).
+std::optional<DateTaken> exif_date_taken(const unsigned char* data, std::size_t size);
+// The same from a HEIF file's Exif item: a big-endian 4-byte offset to the TIFF block, counted
+// from the end of those bytes, then the block; an "Exif\0\0" left before the block is passed over.
+std::optional<DateTaken> exif_item_date_taken(const unsigned char* data, std::size_t size);
 
 }  // namespace picture

@@ -13,6 +13,7 @@
 
 #include "base/cp932.h"
 #include "base/error.h"
+#include "picture/exif.h"
 #include "picture/limits.h"
 #include "picture/rows.h"
 
@@ -355,6 +356,17 @@ Declared read_declared(Source& file, const Failure& fail) {
   return declared;
 }
 
+// The day taken in the primary picture's Exif item, which libheif holds since it read the file.
+std::optional<DateTaken> date_taken(const heif_image_handle* handle) {
+  heif_item_id id = 0;
+  if (heif_image_handle_get_list_of_metadata_block_IDs(handle, "Exif", &id, 1) != 1) return std::nullopt;
+  const std::size_t size = heif_image_handle_get_metadata_size(handle, id);
+  if (size == 0 || !fits_in_memory(size)) return std::nullopt;
+  const Block<unsigned char> data = try_make_block<unsigned char>(size);
+  if (!data || heif_image_handle_get_metadata(handle, id, data.get()).code != heif_error_Ok) return std::nullopt;
+  return exif_item_date_taken(data.get(), size);
+}
+
 struct ContextFree {
   void operator()(heif_context* p) const { heif_context_free(p); }
 };
@@ -422,6 +434,8 @@ Pixels decode_heif(Source& file, std::uint64_t max_pixels, Fit fit) {
   if (!fits_in_memory(cw * ch * (2 * planes + 4) + 4 * std::uint64_t(shown.width) * std::uint64_t(shown.height)))
     refuse_memory(fail.name());
 
+  // Its copy is gone before the decoding allocates.
+  const std::optional<DateTaken> taken = date_taken(handle.get());
   const std::unique_ptr<heif_decoding_options, OptionsFree> options(heif_decoding_options_alloc());
   if (!options) throw std::bad_alloc();
   options->convert_hdr_to_8bit = 1;
@@ -456,7 +470,9 @@ Pixels decode_heif(Source& file, std::uint64_t max_pixels, Fit fit) {
     }
     sink.put();
   }
-  return sink.finish();
+  Pixels pixels = sink.finish();
+  pixels.taken = taken;
+  return pixels;
 }
 
 }  // namespace picture

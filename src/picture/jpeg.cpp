@@ -143,11 +143,13 @@ std::uint32_t* adopt_pixels(Pixels& pixels, JDIMENSION width, JDIMENSION height)
   return pixels.data.get();
 }
 
-// The orientation of the first APP1 marker that holds an EXIF block; the size becomes upright.
-void turn_upright(JpegSize& size, j_decompress_ptr cinfo) {
+// The orientation and the day taken of the first APP1 marker that holds an EXIF block; the size
+// becomes upright.
+void read_exif(JpegSize& size, j_decompress_ptr cinfo) {
   for (jpeg_saved_marker_ptr m = cinfo->marker_list; m; m = m->next) {
     if (m->marker != JPEG_APP0 + 1 || m->data_length < 6 || std::memcmp(m->data, "Exif\0", 6) != 0) continue;
     size.orientation = exif_orientation(m->data, m->data_length);
+    size.taken = exif_date_taken(m->data, m->data_length);
     break;
   }
   if (turns_sideways(size.orientation)) std::swap(size.width, size.height);
@@ -301,7 +303,7 @@ void run(Job* job) {
     job->refused = Refusal::Size;
     ERREXIT1(cinfo, JERR_IMAGE_TOO_BIG, static_cast<int>(cinfo->image_width));
   }
-  turn_upright(job->header, cinfo);
+  read_exif(job->header, cinfo);
   job->header.shown = shown_size(job->header.width, job->header.height, job->fit);
   if (job->header.shown != Size{job->header.width, job->header.height}) choose_scale(cinfo, stored_size(job->header));
   if (!fits_in_memory(allocated_bytes(cinfo, job->header))) {

@@ -3,17 +3,19 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 
 #include "picture/pixels.h"
 
 namespace picture {
 
-// The size of the upright picture, how the stored one is turned to be upright (see exif.h), and
-// the upright size it is shown at within the bound.
+// The size of the upright picture, how the stored one is turned to be upright (see exif.h), the
+// upright size it is shown at within the bound, and the day it was taken.
 struct JpegSize {
   int width = 0, height = 0;
   int orientation = 1;
   Size shown;
+  std::optional<DateTaken> taken;
 };
 
 // Parses the header only. Raises "JPEG ｴﾗｰ #n" with libjpeg's message number when libjpeg rejects

@@ -159,6 +159,7 @@ std::unique_ptr<Picture> Picture::FromJpeg(Bytes bytes, std::uint64_t max_pixels
   const JpegSize size = read_jpeg_header(bytes.data.get(), bytes.size, max_pixels, fit);
   p->width_ = size.shown.width;
   p->height_ = size.shown.height;
+  p->taken_ = size.taken;
   p->jpeg_ = std::move(bytes);
   return p;
 }
@@ -167,6 +168,7 @@ std::unique_ptr<Picture> Picture::FromPixels(Pixels pixels) {
   std::unique_ptr<Picture> p(new Picture);
   p->width_ = pixels.width;
   p->height_ = pixels.height;
+  p->taken_ = pixels.taken;
   p->pixels_ = std::move(pixels);
   return p;
 }

@@ -95,6 +95,9 @@ class Picture {
   int Height() const { return height_; }
   bool Decoded() const { return pixels_.data != nullptr; }
   bool Failed() const { return failure_.has_value(); }
+  // The day the photo was taken, from the EXIF block its decoder read with its header (exif.h):
+  // JPEG, PNG, WebP, TIFF, HEIC and AVIF; none when the file gives none.
+  std::optional<picture::DateTaken> DateTaken() const { return taken_; }
 
   // JPEG: decodes at the first call, with a Starting report, Running reports at most every
   // 500 ms while the percentage moves, and an Ending report (100, or 0 after a failure); the
@@ -116,6 +119,7 @@ class Picture {
   Fit fit_;
   Bytes jpeg_;  // until decoded
   Pixels pixels_;
+  std::optional<picture::DateTaken> taken_;
   std::optional<base::Error> failure_;
 };
 

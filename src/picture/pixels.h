@@ -1,18 +1,31 @@
-// What every decoder gives and takes: the screen's pixel format, the sizes and the bound a picture
-// is shown within, and the progress reports of a decoding that takes a while.
+// What every decoder gives and takes: the screen's pixel format, the day a photo was taken, the
+// sizes and the bound a picture is shown within, and the progress reports of a decoding that
+// takes a while.
 #pragma once
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 
 #include "picture/block.h"
 
 namespace picture {
 
-// 32-bit 0xFFRRGGBB per pixel (QImage::Format_RGB32), rows top-down, stride width * 4 bytes.
+// The day a photo was taken, as its camera's clock said (exif.h).
+struct DateTaken {
+  int year = 0, month = 0, day = 0;
+  bool operator==(const DateTaken&) const = default;
+};
+
+// True for a day of the Gregorian calendar in the years 1 to 9999.
+bool is_real_date(int year, int month, int day);
+
+// 32-bit 0xFFRRGGBB per pixel (QImage::Format_RGB32), rows top-down, stride width * 4 bytes;
+// and the day the file says it was taken, read with the rest of its header.
 struct Pixels {
   int width = 0, height = 0;
   Block<std::uint32_t> data;
+  std::optional<DateTaken> taken{};
 };
 
 struct Size {

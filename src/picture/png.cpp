@@ -3,6 +3,7 @@
 #include <spng.h>
 
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "base/cp932.h"
@@ -43,10 +44,16 @@ int read_stream(spng_ctx*, void* user, void* into, std::size_t length) {
   return got == length ? 0 : SPNG_IO_EOF;
 }
 
-int orientation(spng_ctx* ctx) {
+// What the eXIf chunk says: the orientation and the day taken.
+struct Exif {
+  int orientation = 1;
+  std::optional<DateTaken> taken;
+};
+Exif read_exif(spng_ctx* ctx) {
   spng_exif exif{};
-  if (spng_get_exif(ctx, &exif) != 0) return 1;
-  return tiff_orientation(reinterpret_cast<const unsigned char*>(exif.data), exif.length);
+  if (spng_get_exif(ctx, &exif) != 0) return {};
+  const auto* data = reinterpret_cast<const unsigned char*>(exif.data);
+  return {tiff_orientation(data, exif.length), tiff_date_taken(data, exif.length)};
 }
 
 }  // namespace
@@ -66,8 +73,15 @@ Pixels decode_png(Source& file, std::uint64_t max_pixels, Fit fit) {
   // Otherwise libspng holds two rows of the stored depth (up to 16 bits in 4 channels).
   const std::uint64_t row_bytes = width * 4;
   const std::uint64_t own = (interlaced ? row_bytes * height : row_bytes) + 2 * width * 8;
+  const Exif exif = read_exif(ctx);
   RowSink sink;
-  sink.start(kName, width, height, orientation(ctx), max_pixels, fit, own);
+  sink.start(kName, width, height, exif.orientation, max_pixels, fit, own);
+  const auto finish = [&] {
+    check_the_rest(ctx);
+    Pixels pixels = sink.finish();
+    pixels.taken = exif.taken;
+    return pixels;
+  };
 
   const auto put = [&](const unsigned char* rgba) {
     std::uint32_t* row = sink.row();
@@ -78,8 +92,7 @@ Pixels decode_png(Source& file, std::uint64_t max_pixels, Fit fit) {
     const Block<unsigned char> whole = make_block<unsigned char>(row_bytes * height);
     check(spng_decode_image(ctx, whole.get(), row_bytes * height, SPNG_FMT_RGBA8, SPNG_DECODE_TRNS));
     for (std::uint64_t y = 0; y < height; ++y) put(whole.get() + y * row_bytes);
-    check_the_rest(ctx);
-    return sink.finish();
+    return finish();
   }
   const Block<unsigned char> rgba = make_block<unsigned char>(row_bytes);
   check(spng_decode_image(ctx, nullptr, 0, SPNG_FMT_RGBA8, SPNG_DECODE_TRNS | SPNG_DECODE_PROGRESSIVE));
@@ -89,8 +102,7 @@ Pixels decode_png(Source& file, std::uint64_t max_pixels, Fit fit) {
     put(rgba.get());
     if (ret == SPNG_EOI) break;
   }
-  check_the_rest(ctx);
-  return sink.finish();
+  return finish();
 }
 
 }  // namespace picture

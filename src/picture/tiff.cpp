@@ -191,6 +191,13 @@ Pixels decode_tiff(Source& file, std::uint64_t max_pixels, Fit fit) {
   const std::uint64_t own = stored + buffer + (streams(compression) ? 0 : 2 * unit) + std::uint64_t{width} * band * 4;
   RowSink sink;
   sink.start(kName, width, height, orientation, max_pixels, fit, own);
+  // Read as the Photometric tag is: a few bytes of the directories, none of the picture's data.
+  const std::optional<DateTaken> taken = tiff_date_taken(file);
+  const auto finish = [&] {
+    Pixels pixels = sink.finish();
+    pixels.taken = taken;
+    return pixels;
+  };
 
   // The RGBA interface multiplies colour by alpha, except for 8-bit grey with its alpha beside it.
   const bool straight_alpha =
@@ -221,7 +228,7 @@ Pixels decode_tiff(Source& file, std::uint64_t max_pixels, Fit fit) {
       image.put.contig(&image, rgba.get(), 0, y, width, 1, 0, 0, stored.get());
       put(rgba.get());
     }
-    return sink.finish();
+    return finish();
   }
   // Rows as stored, top first: the orientation is the sink's to apply, once.
   image.req_orientation = image.orientation;
@@ -232,7 +239,7 @@ Pixels decode_tiff(Source& file, std::uint64_t max_pixels, Fit fit) {
     if (!TIFFRGBAImageGet(&image, rgba.get(), width, rows)) library_failed();
     for (std::uint32_t r = 0; r < rows; ++r) put(rgba.get() + std::size_t{r} * width);
   }
-  return sink.finish();
+  return finish();
 }
 
 }  // namespace picture

@@ -7,6 +7,7 @@
 #include <bit>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "base/cp932.h"
@@ -66,15 +67,21 @@ Demuxer read_container(const unsigned char* data, std::size_t size) {
   fail("invalid container");
 }
 
-// The EXIF chunk holds the TIFF block, by some writers behind JPEG's "Exif\0\0".
-int orientation(const WebPDemuxer* demux) {
+// What the EXIF chunk says: the orientation and the day taken. It holds the TIFF block, by some
+// writers behind JPEG's "Exif\0\0".
+struct Exif {
+  int orientation = 1;
+  std::optional<DateTaken> taken;
+};
+Exif read_exif(const WebPDemuxer* demux) {
   WebPChunkIterator chunk;
-  if (!WebPDemuxGetChunk(demux, "EXIF", 1, &chunk)) return 1;
+  if (!WebPDemuxGetChunk(demux, "EXIF", 1, &chunk)) return {};
   const unsigned char* p = chunk.chunk.bytes;
-  const std::size_t n = chunk.chunk.size;
-  const int o = n >= 6 && std::memcmp(p, "Exif\0\0", 6) == 0 ? exif_orientation(p, n) : tiff_orientation(p, n);
+  std::size_t n = chunk.chunk.size;
+  if (n >= 6 && std::memcmp(p, "Exif\0\0", 6) == 0) p += 6, n -= 6;
+  const Exif exif{tiff_orientation(p, n), tiff_date_taken(p, n)};
   WebPDemuxReleaseChunkIterator(&chunk);
-  return o;
+  return exif;
 }
 
 struct FrameIterator {
@@ -109,7 +116,8 @@ Pixels decode_webp(const unsigned char* data, std::size_t size, std::uint64_t ma
   const std::uint64_t frame_pixels = fw * fh;
   // The frame is decoded before the shown pixels are made, so that a broken bitstream fails
   // before they are filled; all of it is counted first.
-  const int turn = orientation(demux.get());
+  const Exif exif = read_exif(demux.get());
+  const int turn = exif.orientation;
   if (!within_size_limits(width, height, max_pixels)) refuse_size(kName, width, height);
   const int w = static_cast<int>(width), h = static_cast<int>(height);
   const Size shown = turns_sideways(turn) ? shown_size(h, w, fit) : shown_size(w, h, fit);
@@ -146,7 +154,9 @@ Pixels decode_webp(const unsigned char* data, std::size_t size, std::uint64_t ma
     std::fill(out + fw, row + width, kOpaqueBlack);
     sink.put();
   }
-  return sink.finish();
+  Pixels pixels = sink.finish();
+  pixels.taken = exif.taken;
+  return pixels;
 }
 
 }  // namespace picture

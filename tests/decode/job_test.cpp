@@ -1,9 +1,12 @@
 #include "decode/job.h"
 
 #include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "base/cp932.h"
@@ -20,6 +23,7 @@ using decode::Kind;
 struct Outcome {
   std::vector<Kind> kinds;
   int width = 0, height = 0;
+  std::optional<picture::DateTaken> taken;
   std::string failure;
   decode::SharedPixels pixels;
 };
@@ -35,7 +39,7 @@ Outcome run(Job& job) {
     }
     for (Job::Event& e : job.read()) {
       out.kinds.push_back(e.kind);
-      if (e.kind == Kind::Header) out.width = e.width, out.height = e.height;
+      if (e.kind == Kind::Header) out.width = e.width, out.height = e.height, out.taken = e.taken;
       if (e.kind == Kind::Failed) out.failure = e.failure;
       if (e.kind == Kind::Done) out.pixels = std::move(e.pixels);
     }
@@ -99,6 +103,73 @@ TEST(DecoderProcess, FailuresComeBackWithTheDecodersText) {
   const Outcome out = decode_file(bad);
   ASSERT_EQ(out.kinds.back(), Kind::Failed);
   EXPECT_EQ(out.failure, base::sj("ﾋﾞｯﾄﾏｯﾌﾟｲﾒｰｼﾞが不正です"));
+}
+
+// The day a photo was taken comes with its size, before the pixels: for a JPEG, from the header
+// read before its data is decoded.
+TEST(DecoderProcess, TheDayTakenComesWithTheHeader) {
+  const testing_support::TempDir dir;
+  const std::string jpeg = fixtures::make_jpeg({}, fixtures::gradient(32, 24));
+  const std::string exif = fixtures::tiff_block(true, {fixtures::tiff_text(0x0132, "2021:01:02 03:04:05")},
+                                                {fixtures::tiff_text(0x9003, "2019:07:14 09:30:00")});
+  testing_support::write_file(dir.file("dated.jpg"), fixtures::with_exif(jpeg, exif));
+  testing_support::write_file(dir.file("plain.jpg"), jpeg);
+  const struct {
+    std::string path;
+    std::optional<picture::DateTaken> expected;
+  } cases[] = {
+      {dir.file("dated.jpg"), picture::DateTaken{2019, 7, 14}},
+      {dir.file("plain.jpg"), std::nullopt},
+      {std::string(POMURIKA_FORMAT_FIXTURES) + "/png-exif-6.png", std::nullopt},
+  };
+  for (const auto& c : cases) {
+    const Outcome out = decode_file(c.path);
+    ASSERT_EQ(out.kinds.back(), Kind::Done) << c.path;
+    EXPECT_EQ(out.taken, c.expected) << c.path;
+  }
+}
+
+// A header whose day is neither a real date nor all 0 is a lie: the decoding fails there.
+TEST(DecoderReports, AHeaderWithAnImpossibleDayFailsTheDecoding) {
+  const struct {
+    std::uint32_t year, month, day;
+    bool accepted;
+  } cases[] = {
+      // clang-format off
+      {0, 0, 0, true}, {2019, 7, 14, true}, {2020, 2, 29, true}, {9999, 12, 31, true},
+      {2019, 2, 29, false}, {2019, 4, 31, false}, {2019, 13, 1, false}, {2019, 0, 14, false}, {2019, 7, 0, false},
+      {0, 7, 14, false}, {10000, 1, 1, false}, {2019, 0, 0, false}, {0xFFFFFFFFu, 7, 14, false},
+      {2019, 7, 0x80000001u, false},
+      // clang-format on
+  };
+  const picture::FormatEntry& jpeg = picture::formats()[0];
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.year << "-" << c.month << "-" << c.day);
+    int pair[2];
+    ASSERT_EQ(::socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0, pair), 0);
+    Job job(pair[0], jpeg, picture::kMaxPixels);
+    decode::Report started{Kind::Started}, header{Kind::Header};
+    header.width = 32;
+    header.height = 24;
+    header.year = c.year;
+    header.month = c.month;
+    header.day = c.day;
+    ASSERT_TRUE(decode::send_packet(pair[1], &started, sizeof started));
+    ASSERT_TRUE(decode::send_packet(pair[1], &header, sizeof header));
+    const std::vector<Job::Event> events = job.read();
+    ::close(pair[1]);
+    ASSERT_EQ(events.size(), 2u);
+    if (c.accepted) {
+      ASSERT_EQ(events[1].kind, Kind::Header);
+      EXPECT_EQ(events[1].taken,
+                c.year ? std::optional(picture::DateTaken{int(c.year), int(c.month), int(c.day)}) : std::nullopt);
+      EXPECT_FALSE(job.over());
+    } else {
+      EXPECT_EQ(events[1].kind, Kind::Failed);
+      EXPECT_EQ(events[1].failure, base::sj("JPEG ｴﾗｰ: 画像を読み込めませんでした"));
+      EXPECT_TRUE(job.over());
+    }
+  }
 }
 
 }  // namespace

@@ -169,6 +169,58 @@ std::string with_orientation(std::string jpeg, int orientation) {
   return jpeg.insert(2, app1);
 }
 
+namespace {
+
+std::string tiff_u16(bool little, std::uint32_t v) {
+  return little ? bytes({int(v & 0xFF), int(v >> 8 & 0xFF)}) : bytes({int(v >> 8 & 0xFF), int(v & 0xFF)});
+}
+
+std::string tiff_u32(bool little, std::uint32_t v) {
+  return little ? tiff_u16(little, v & 0xFFFF) + tiff_u16(little, v >> 16)
+                : tiff_u16(little, v >> 16) + tiff_u16(little, v & 0xFFFF);
+}
+
+// A directory that starts at offset at, its values behind it.
+std::string tiff_directory(bool little, const std::vector<TiffField>& fields, std::uint32_t at) {
+  std::string entries = tiff_u16(little, static_cast<std::uint32_t>(fields.size())), values;
+  const std::uint32_t values_at = at + 2 + 12 * static_cast<std::uint32_t>(fields.size()) + 4;
+  for (const TiffField& f : fields) {
+    entries += tiff_u16(little, f.tag) + tiff_u16(little, f.type) + tiff_u32(little, f.count);
+    if (f.values.size() <= 4 && !f.at) {
+      entries += f.values + std::string(4 - f.values.size(), '\0');
+      continue;
+    }
+    entries += tiff_u32(little, f.at.value_or(values_at + static_cast<std::uint32_t>(values.size())));
+    values += f.values;
+    if (values.size() % 2) values += '\0';
+  }
+  return entries + tiff_u32(little, 0) + values;
+}
+
+}  // namespace
+
+TiffField tiff_text(std::uint16_t tag, std::string_view text) {
+  return {tag, 2, static_cast<std::uint32_t>(text.size() + 1), std::string(text) + '\0'};
+}
+
+TiffField tiff_number(bool little, std::uint16_t tag, std::uint16_t type, std::uint32_t value) {
+  return {tag, type, 1, type == 3 ? tiff_u16(little, value) : tiff_u32(little, value)};
+}
+
+std::string tiff_block(bool little, std::vector<TiffField> first, const std::vector<TiffField>& exif) {
+  const std::string head = (little ? "II" : "MM") + tiff_u16(little, 42) + tiff_u32(little, 8);
+  if (exif.empty()) return head + tiff_directory(little, first, 8);
+  first.push_back(tiff_number(little, 0x8769, 4, 0));
+  const auto exif_at = static_cast<std::uint32_t>(head.size() + tiff_directory(little, first, 8).size());
+  first.back() = tiff_number(little, 0x8769, 4, exif_at);
+  return head + tiff_directory(little, first, 8) + tiff_directory(little, exif, exif_at);
+}
+
+std::string with_exif(std::string jpeg, const std::string& tiff) {
+  const std::size_t n = 2 + 6 + tiff.size();
+  return jpeg.insert(2, bytes({0xFF, 0xE1, int(n >> 8), int(n & 0xFF)}) + std::string("Exif\0\0", 6) + tiff);
+}
+
 std::vector<std::uint32_t> imagemagick_resize(const std::string& path, int width, int height) {
   if (path.find('\'') != std::string::npos) throw std::runtime_error("a quote in the path");
   const std::string command =

@@ -2,13 +2,23 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
+#include <ostream>
 #include <string>
+#include <string_view>
 #include <vector>
+
+#include "picture/pixels.h"
 
 // clang-format off
 #include <cstdio>
 #include <jpeglib.h>
 // clang-format on
+
+namespace picture {
+// How the tests' reports show a day taken.
+inline void PrintTo(const DateTaken& d, std::ostream* os) { *os << d.year << '-' << d.month << '-' << d.day; }
+}  // namespace picture
 
 namespace fixtures {
 
@@ -67,6 +77,27 @@ std::string rgb_bmp(int width, int height, const std::vector<std::uint8_t>& samp
 // The file with an EXIF block giving the orientation (see picture/exif.h) right after its start
 // of image.
 std::string with_orientation(std::string jpeg, int orientation);
+
+// A field of a TIFF block's directory: its tag, type and count, and its values' bytes as the block
+// stores them. at, when set, is the offset the entry gives for them, wherever they are put.
+struct TiffField {
+  std::uint16_t tag, type;
+  std::uint32_t count;
+  std::string values;
+  std::optional<std::uint32_t> at = {};
+};
+// ASCII: the text and its NUL.
+TiffField tiff_text(std::uint16_t tag, std::string_view text);
+// One SHORT (type 3) or LONG (4).
+TiffField tiff_number(bool little, std::uint16_t tag, std::uint16_t type, std::uint32_t value);
+
+// A TIFF block from its byte order mark on: a first directory of those fields and, when exif has
+// any, tag 0x8769 pointing to an Exif directory of those. Values longer than 4 bytes follow their
+// directory.
+std::string tiff_block(bool little, std::vector<TiffField> first, const std::vector<TiffField>& exif = {});
+
+// The file with an APP1 marker of the TIFF block behind "Exif\0\0" right after its start of image.
+std::string with_exif(std::string jpeg, const std::string& tiff);
 
 // What ImageMagick's `convert <path> -resize <width>x<height>!` makes of the file, as 0xFFRRGGBB
 // pixels, rows top-down. Raises std::runtime_error when it cannot be run.
