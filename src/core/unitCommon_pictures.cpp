@@ -128,8 +128,10 @@ void ChooseRandomImage() {
       shuffle_round.clear();
       round_listing = listed;
     }
+    const std::string& now = MainForm->ImageFileName;
+    const std::string shown = now.starts_with(folder) ? now.substr(folder.size()) : std::string();
     const auto next = shuffle_round.next(
-        list, [&folder](const std::string& name) { return !broken_pictures.contains(folder + name); }, Random);
+        list, [&folder](const std::string& name) { return !broken_pictures.contains(folder + name); }, Random, shown);
     if (next) {
       MainForm->ImageFileName = folder + *next;
       return;

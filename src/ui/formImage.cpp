@@ -465,8 +465,7 @@ void TImageForm::view_date_taken_click(bool on) {
 }
 
 void TImageForm::show_date_taken() {
-  struct StubDate { int year, month, day; };  // TEMP until the picture control has it
-  const std::optional<StubDate> taken;
+  const std::optional<picture::DateTaken>& taken = Image->DateTaken();
   if (!MainForm->view.date_taken || !taken) {
     DateLabel->hide();
     return;

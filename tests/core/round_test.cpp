@@ -12,7 +12,7 @@ namespace {
 
 // A round's draws, checked as they come: a picture shows again only once every picture of the
 // listing (and usable) has shown since the round began, and a new round never starts with the
-// picture shown last.
+// picture shown.
 struct Watch {
   std::set<std::string> this_round;
   std::string last;
@@ -65,13 +65,24 @@ TEST(ShuffleRound, EveryPictureOnceBeforeAnyRepeats) {
     Watch watch;
     const int changes = std::max(1000, 2 * size + 1);
     for (int i = 0; i < changes; ++i) {
-      const auto name = round.next(listing, [](const std::string&) { return true; }, random);
+      const auto name = round.next(listing, [](const std::string&) { return true; }, random, watch.last);
       ASSERT_TRUE(name);
       watch.draw(*name, listing, {});
     }
     // Each full round showed everything once; the last one may be under way.
     for (const std::string& n : listing) EXPECT_GE(watch.shown[n], watch.rounds) << n;
     EXPECT_EQ(watch.rounds, (changes - 1) / size);
+  }
+}
+
+// The first round does not begin with the picture shown when the round is turned on either.
+TEST(ShuffleRound, TheFirstRoundDoesNotBeginWithThePictureShown) {
+  const std::vector<std::string> listing = names(0, 3);
+  Lcg random;
+  for (int i = 0; i < 30; ++i) {
+    ShuffleRound round;
+    const std::string& shown = listing[static_cast<std::size_t>(i % 3)];
+    EXPECT_NE(round.next(listing, [](const std::string&) { return true; }, random, shown), shown);
   }
 }
 
@@ -96,12 +107,12 @@ TEST(ShuffleRound, AFolderThatChangesBetweenChanges) {
       });
     }
     if (i == 500) broken.insert(listing.front());
-    const auto name = round.next(listing, usable, random);
+    const auto name = round.next(listing, usable, random, watch.last);
     ASSERT_TRUE(name);
     watch.draw(*name, listing, broken);
   }
   EXPECT_GE(watch.rounds, 5);
 
   const std::vector<std::string> all_broken = {"x.jpg", "y.jpg"};
-  EXPECT_FALSE(round.next(all_broken, [](const std::string&) { return false; }, random));
+  EXPECT_FALSE(round.next(all_broken, [](const std::string&) { return false; }, random, ""));
 }

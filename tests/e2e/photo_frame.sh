@@ -32,22 +32,29 @@ convert -size 140x80 xc:'#336699' "$work/pics/sub/deeper/c.jpg"
 convert -size 160x80 xc:'#336699' "$work/pics/.hidden/d.jpg"
 
 width() { geometry "$win" | cut -d' ' -f3; }
-# Chooses item key $1 of the "表示" submenu by keyboard.
+# Chooses item key $1 of the "表示" submenu by keyboard, each key once its menu shows.
+windows() { xdotool search --all --onlyvisible --pid "$pid" 2>/dev/null | wc -l; }
 view_item() {
+  local base
+  base=$(windows)
   xdotool mousemove --window "$win" 3 3 click 3
-  sleep 0.4
+  wait_until 5 bash -c "(( \$(xdotool search --all --onlyvisible --pid $pid 2>/dev/null | wc -l) > $base ))" ||
+    fail "the menu did not open"
   xdotool key v
-  sleep 0.3
+  wait_until 5 bash -c "(( \$(xdotool search --all --onlyvisible --pid $pid 2>/dev/null | wc -l) > $base + 1 ))" ||
+    fail "the 表示 submenu did not open"
   xdotool key "$1"
-  sleep 0.5
+  wait_until 5 bash -c "(( \$(xdotool search --all --onlyvisible --pid $pid 2>/dev/null | wc -l) == $base ))" ||
+    fail "the menu stayed open after item $1"
 }
 # Presses $1 on the picture window and prints the width of the picture it changes to.
 press() {
   local before
   before=$(width)
-  xdotool mousemove --window "$win" 2 2 click 1
-  xdotool key --window "$win" "$1"
-  wait_until 5 bash -c "[[ \$(xwininfo -id $win | awk '/Width:/{print \$2}') != $before ]]" || fail "$1 changed no picture"
+  # Typed into the focused window: a key sent to a window that has no focus may be dropped.
+  xdotool windowactivate --sync "$win" 2>/dev/null || true
+  xdotool key "$1"
+  wait_until 5 bash -c "[[ \$(xwininfo -id $win | awk '/Width:/{print \$2}') != $before ]]" || fail "$1 changed no picture from $before (line ${BASH_LINENO[0]})"
   width
 }
 # The pixels of the picture's bottom-right corner that are not its own colour.
@@ -55,7 +62,7 @@ marked_corner() {
   local x y w h
   read -r x y w h < <(geometry "$win")
   import -window root -crop "90x30+$((x + w - 90))+$((y + h - 30))" +repage "$work/corner.png"
-  convert "$work/corner.png" -fill black -opaque '#336699' -fuzz 2% -format '%[fx:mean > 0 ? 1 : 0]' info:
+  convert "$work/corner.png" -fuzz 2% -fill black -opaque '#336699' -format '%[fx:mean > 0 ? 1 : 0]' info:
 }
 
 # --- never turned on: no [表示], the spec's file ---
@@ -94,7 +101,8 @@ done
 [[ " ${widths[*]} " == *" 120 "* && " ${widths[*]} " == *" 140 "* ]] || fail "subfolders: only ${widths[*]} showed"
 [[ " ${widths[*]} " != *" 160 "* ]] || fail "the hidden folder's picture showed"
 view_item s
-round=("$(press ctrl+i)" "$(press ctrl+i)" "$(press ctrl+i)")
+round=()
+for i in 1 2 3; do round+=("$(press ctrl+i)") || exit 1; done
 [[ $(printf '%s\n' "${round[@]}" | sort -u | wc -l) == 3 ]] || fail "a picture repeated within the round: ${round[*]}"
 # Back twice, then forward through the same pictures.
 [[ $(press ctrl+b) == "${round[1]}" ]] || fail "Ctrl+B did not show the picture before"
