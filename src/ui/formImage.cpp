@@ -714,6 +714,9 @@ void TImageForm::closeEvent(QCloseEvent* e) {
 }
 
 void TImageForm::paintEvent(QPaintEvent* e) {
+  if (std::exchange(place_unsure_, false))
+    QMetaObject::invokeMethod(
+        this, [this] { if (!ImageDragging && pos() != asked_) move(asked_); }, Qt::QueuedConnection);
   // Button face where no picture covers the window, and only where it can be seen.
   QRegion face = QRegion(gui::visible_part(this, e->rect()));
   if (Image->covered()) face -= Image->geometry();
@@ -746,7 +749,10 @@ void TImageForm::moveEvent(QMoveEvent* e) {
     shown_at_ = pos();
   } else if (!windowHandle() || !windowHandle()->isExposed()) {
     // A window manager taking the window on reports places it passes through before the window
-    // shows (its frame's corner at first): no move of the window's.
+    // shows (its frame's corner at first): no move of the window's. Such a place may be the last
+    // report of all, and the window is then not where the program believes: once it shows, its
+    // place is asked again, which the manager answers with where it really is.
+    place_unsure_ = true;
   } else if (std::ranges::find(asked_places_, pos()) == asked_places_.end()) {
     // On a busy machine the window system reports the program's own moves late, after its
     // later ones: a report of a place the program asked for is no move of the manager's.

@@ -193,6 +193,7 @@ class TImageForm : public QWidget {
 
   FirstPicture first_;
   bool show_pending_ = false;
+  bool place_unsure_ = false;  // a place was reported before the window showed
   std::vector<std::string> history_;
   std::size_t history_at_ = 0;
   std::optional<std::size_t> next_from_history_;     // the history's place the next load shows
