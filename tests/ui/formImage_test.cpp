@@ -59,22 +59,27 @@ TEST_F(PictureWindow, LayoutBeforeTheFirstTick) {
   EXPECT_TRUE(form->windowFlags() & Qt::FramelessWindowHint);
   EXPECT_EQ(form->windowTitle(), QString::fromUtf8("ポムリカ for Windows (test)"));
   const auto items = form->PopupMenu->actions();
-  ASSERT_EQ(items.size(), 5);
+  ASSERT_EQ(items.size(), 6);
   EXPECT_EQ(items[0]->text(), QString::fromUtf8("ｵﾌﾟｼｮﾝ設定(&O)..."));
   EXPECT_EQ(items[1]->text(), QString::fromUtf8("画像切り替え(&I)"));
   EXPECT_EQ(items[1]->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_I));
-  EXPECT_EQ(items[2]->text(), QString::fromUtf8("表示(&V)"));
-  ASSERT_NE(items[2]->menu(), nullptr);
-  const auto view = items[2]->menu()->actions();
-  ASSERT_EQ(view.size(), 4);
-  const char* view_items[] = {"画面に収める(&F)", "文字を縁取る(&O)", "デスクトップに置く(&D)", "すべての画像形式(&A)"};
-  for (int i = 0; i < 4; ++i) {
-    EXPECT_EQ(view[i]->text(), QString::fromUtf8(view_items[i]));
-    EXPECT_TRUE(view[i]->isCheckable());
-    EXPECT_FALSE(view[i]->isChecked());
+  EXPECT_EQ(items[2]->text(), QString::fromUtf8("前の画像(&B)"));
+  EXPECT_EQ(items[2]->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_B));
+  EXPECT_FALSE(items[2]->isEnabled());
+  EXPECT_EQ(items[3]->text(), QString::fromUtf8("表示(&V)"));
+  ASSERT_NE(items[3]->menu(), nullptr);
+  const auto view = items[3]->menu()->actions();
+  const char* view_items[] = {"画面に収める(&F)",           "文字を縁取る(&O)",         "デスクトップに置く(&D)",
+                              "すべての画像形式(&A)",       "一巡するまで繰り返さない(&S)", "サブフォルダーも含める(&U)",
+                              "撮影日を表示する(&T)"};
+  ASSERT_EQ(view.size(), std::size(view_items));
+  for (std::size_t i = 0; i < std::size(view_items); ++i) {
+    EXPECT_EQ(view[static_cast<qsizetype>(i)]->text(), QString::fromUtf8(view_items[i]));
+    EXPECT_TRUE(view[static_cast<qsizetype>(i)]->isCheckable());
+    EXPECT_FALSE(view[static_cast<qsizetype>(i)]->isChecked());
   }
-  EXPECT_TRUE(items[3]->isSeparator());
-  EXPECT_EQ(items[4]->text(), QString::fromUtf8("終了(&X)"));
+  EXPECT_TRUE(items[4]->isSeparator());
+  EXPECT_EQ(items[5]->text(), QString::fromUtf8("終了(&X)"));
   EXPECT_EQ(form->ApplyLTimer->Interval(), 50000);
   EXPECT_FALSE(form->ApplyLTimer->Enabled());
   EXPECT_EQ(form->ApplyITimer->Interval(), 30000);
