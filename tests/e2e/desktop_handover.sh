@@ -6,11 +6,7 @@
 set -euo pipefail
 source "$(dirname "$0")/harness.bash" && e2e_setup "$1"
 
-openbox >/dev/null 2>&1 &
-add_cleanup "kill $! 2>/dev/null"
-wait_until 10 bash -c "xprop -root _NET_SUPPORTING_WM_CHECK | grep -q 'window id'" || fail "openbox did not start"
-tint2 >/dev/null 2>&1 &
-add_cleanup "kill $! 2>/dev/null"
+start_desktop
 
 mkdir "$work/pics"
 convert -size 300x200 xc:'#336699' "BMP3:$work/pics/a.bmp"

@@ -106,6 +106,15 @@ ini() { iconv -f CP932 -t UTF-8 "$work/app/pomurika.INI" | tr -d '\r'; }
 ini_value() { ini | awk -v s="[$1]" -v k="$2" '/^\[/{in_s = ($0 == s)} in_s && index($0, k "=") == 1 {print substr($0, length(k) + 2); exit}'; }
 write_ini() { printf '%s\r\n' "$@" | iconv -f UTF-8 -t CP932 >"$work/app/pomurika.INI"; }
 
+# A desktop: openbox, ready once it has claimed the screen, and the tint2 task bar.
+start_desktop() {
+  openbox >/dev/null 2>&1 &
+  add_cleanup "kill $! 2>/dev/null"
+  wait_until 10 bash -c "xprop -root _NET_SUPPORTING_WM_CHECK | grep -q 'window id'" || fail "openbox did not start"
+  tint2 >/dev/null 2>&1 &
+  add_cleanup "kill $! 2>/dev/null"
+}
+
 # Runs the command $2... every tenth of a second until it succeeds, for at most $1 seconds.
 wait_until() {
   local limit=$1 i

@@ -7,11 +7,7 @@
 set -euo pipefail
 source "$(dirname "$0")/harness.bash" && e2e_setup "$1"
 
-openbox >/dev/null 2>&1 &
-add_cleanup "kill $! 2>/dev/null"
-wait_until 10 bash -c "xprop -root _NET_SUPPORTING_WM_CHECK | grep -q 'window id'" || fail "openbox did not start"
-tint2 >/dev/null 2>&1 &
-add_cleanup "kill $! 2>/dev/null"
+start_desktop
 
 # Pictures told apart by their width: 100 in the folder, 120 and 140 in subfolders, 160 in a
 # hidden one. The one at the top carries the day it was taken, 3 May 2023, in its EXIF block.
