@@ -40,9 +40,17 @@ struct Watch {
   }
 };
 
+// "p<i>.jpg" (appended piece by piece: gcc 12 at -O3 warns falsely of a concatenation's copy).
+std::string name(int i) {
+  std::string n = std::to_string(i);
+  n.insert(0, 1, 'p');
+  n.append(".jpg");
+  return n;
+}
+
 std::vector<std::string> names(int from, int to) {
   std::vector<std::string> v;
-  for (int i = from; i < to; ++i) v.push_back("p" + std::to_string(i) + ".jpg");
+  for (int i = from; i < to; ++i) v.push_back(name(i));
   return v;
 }
 
@@ -98,7 +106,7 @@ TEST(ShuffleRound, AFolderThatChangesBetweenChanges) {
   int next_name = 100;
   for (int i = 0; i < 1000; ++i) {
     if (i % 7 == 0) {  // one added
-      listing.push_back("p" + std::to_string(next_name++) + ".jpg");
+      listing.push_back(name(next_name++));
     }
     if (i % 11 == 0) {  // one removed, from anywhere
       listing.erase(listing.begin() + random(static_cast<std::int32_t>(listing.size())));
