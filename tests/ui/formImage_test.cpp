@@ -426,7 +426,11 @@ TEST_F(PictureWindow, OutlineAndDesktopFollowTheMenu) {
 // passed over; the last 50 before the shown one are kept.
 TEST_F(PictureWindow, ThePictureBeforeAndForwardAgain) {
   std::vector<std::string> shown;
-  for (int w = 1; w <= 60; ++w) shown.push_back(picture("p" + std::to_string(w) + ".bmp", w, 8));
+  for (int w = 1; w <= 60; ++w) {
+    std::string name = std::to_string(w);  // gcc 12 at -O3 warns falsely of "p" + ... + ".bmp"
+    name.insert(0, 1, 'p');
+    shown.push_back(picture(name.append(".bmp"), w, 8));
+  }
   const auto show = [&](int w) {
     holder.ImageFileName = shown[static_cast<std::size_t>(w - 1)];
     form->ApplyImage();
