@@ -50,8 +50,11 @@ constexpr Key kViewFormats{"表示", "形式"};
 constexpr Key kViewRound{"表示", "一巡"};
 constexpr Key kViewSubfolders{"表示", "サブフォルダ"};
 constexpr Key kViewDateTaken{"表示", "撮影日"};
-constexpr Key kViewKeys[] = {kViewFit,   kViewOutline,    kViewDesktop,  kViewFormats,
-                             kViewRound, kViewSubfolders, kViewDateTaken};
+constexpr Key kViewLocked{"表示", "固定"};
+// Written only when it is not the full 100.
+constexpr Key kViewOpacity{"表示", "不透明度"};
+constexpr Key kViewKeys[] = {kViewFit,        kViewOutline,   kViewDesktop, kViewFormats, kViewRound,
+                             kViewSubfolders, kViewDateTaken, kViewLocked,  kViewOpacity};
 
 [[noreturn]] void CannotWrite(const std::string& path, std::error_code cause) {
   throw SaveSettingsError(base::fill(base::sj("%s に書き込めません"), path), cause);
@@ -183,6 +186,8 @@ void LoadSettings() {
   f.view.round = in.Flag(kViewRound, false);
   f.view.subfolders = in.Flag(kViewSubfolders, false);
   f.view.date_taken = in.Flag(kViewDateTaken, false);
+  f.view.locked = in.Flag(kViewLocked, false);
+  f.view.opacity = ViewOpacity(in.Integer(kViewOpacity, 100));
 }
 
 void SaveSettings() {
@@ -226,6 +231,8 @@ void SaveSettings() {
     out.Flag(kViewRound, f.view.round);
     out.Flag(kViewSubfolders, f.view.subfolders);
     out.Flag(kViewDateTaken, f.view.date_taken);
+    out.Flag(kViewLocked, f.view.locked);
+    if (f.view.opacity != 100 || out.Has(kViewOpacity)) out.Integer(kViewOpacity, f.view.opacity);
   }
   out.Save();
 }

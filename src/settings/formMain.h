@@ -1,7 +1,9 @@
 // TMainForm: the settings holder. Never shown; its fields are every live setting.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
+#include <iterator>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -58,6 +60,12 @@ class TMemorialDate {
 
 // What the program adds to the picture window's manners; everything off unless the user
 // turns it on, so that a settings file that never had these stays as it was.
+// The opacities the view menu offers, in percent; any other stored value reads as 100.
+inline constexpr int kViewOpacities[] = {100, 90, 75, 50};
+inline int ViewOpacity(int percent) {
+  return std::ranges::find(kViewOpacities, percent) != std::end(kViewOpacities) ? percent : 100;
+}
+
 struct ViewSettings {
   bool fit = false;      // shrink a picture larger than the screen's work area to fit it
   bool outline = false;  // draw the message with a halo in a contrasting colour
@@ -66,7 +74,11 @@ struct ViewSettings {
   bool round = false;       // the random choice shows every picture once before any repeats
   bool subfolders = false;  // the folder's pictures include those of its subfolders
   bool date_taken = false;  // show the day a photo was taken in the picture's corner
-  bool any() const { return fit || outline || desktop || formats || round || subfolders || date_taken; }
+  bool locked = false;      // dragging the picture or the message moves nothing
+  int opacity = 100;        // the window's opacity in percent: 100, 90, 75 or 50
+  bool any() const {
+    return fit || outline || desktop || formats || round || subfolders || date_taken || locked || opacity != 100;
+  }
 };
 
 class TMainForm {

@@ -1,6 +1,7 @@
 #include "ui/formImage.h"
 
 #include <QAction>
+#include <QActionGroup>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QContextMenuEvent>
@@ -164,6 +165,17 @@ TImageForm::TImageForm(TMainForm*, FirstPicture first)
   view_round = add_view("一巡するまで繰り返さない(&S)", MainForm->view.round, &TImageForm::view_round_click);
   view_subfolders = add_view("サブフォルダーも含める(&U)", MainForm->view.subfolders, &TImageForm::view_subfolders_click);
   view_date_taken = add_view("撮影日を表示する(&T)", MainForm->view.date_taken, &TImageForm::view_date_taken_click);
+  view_locked = add_view("位置を固定する(&L)", MainForm->view.locked, &TImageForm::view_locked_click);
+  view_opacity = view_menu->addMenu(qstr(sj("不透明度(&P)")));
+  auto* opacities = new QActionGroup(view_opacity);
+  for (const int percent : kViewOpacities) {
+    QAction* a = view_opacity->addAction(QStringLiteral("%1 %").arg(percent));
+    a->setCheckable(true);
+    a->setChecked(percent == MainForm->view.opacity);
+    opacities->addAction(a);
+    connect(a, &QAction::triggered, this, [this, percent] { gui::guarded([&] { view_opacity_click(percent); }); });
+  }
+  setWindowOpacity(MainForm->view.opacity / 100.0);
   menuNone1 = PopupMenu->addSeparator();
   menuExit = PopupMenu->addAction(qstr(sj("終了(&X)")));
   connect(menuOption, &QAction::triggered, this, [this] { gui::guarded([this] { menuOptionClick(); }); });
@@ -459,6 +471,15 @@ void TImageForm::view_round_click(bool on) { MainForm->view.round = on; }
 // The next listing takes the subfolders in or leaves them out; the picture shown stays.
 void TImageForm::view_subfolders_click(bool on) { MainForm->view.subfolders = on; }
 
+// The window manager's own moves (Alt and a drag) stay the user's.
+void TImageForm::view_locked_click(bool on) { MainForm->view.locked = on; }
+
+// Through the window manager's opacity property, which a compositing desktop applies.
+void TImageForm::view_opacity_click(int percent) {
+  MainForm->view.opacity = ViewOpacity(percent);
+  setWindowOpacity(MainForm->view.opacity / 100.0);
+}
+
 void TImageForm::view_date_taken_click(bool on) {
   MainForm->view.date_taken = on;
   show_date_taken();
@@ -643,7 +664,9 @@ void DragBy(QWidget* w, bool& dragging, int x, int y) {
 
 }  // namespace
 
-void TImageForm::ImageMouseDown(Qt::MouseButton button, int x, int y) { TakeHold(button, ImageDragging, x, y); }
+void TImageForm::ImageMouseDown(Qt::MouseButton button, int x, int y) {
+  if (!MainForm->view.locked) TakeHold(button, ImageDragging, x, y);
+}
 
 void TImageForm::ImageMouseMove(int x, int y) { DragBy(this, ImageDragging, x, y); }
 
@@ -654,7 +677,9 @@ void TImageForm::ImageMouseUp(Qt::MouseButton, int, int) {
   MainForm->Left = x();
 }
 
-void TImageForm::MessageLabelMouseDown(Qt::MouseButton button, int x, int y) { TakeHold(button, LabelDragging, x, y); }
+void TImageForm::MessageLabelMouseDown(Qt::MouseButton button, int x, int y) {
+  if (!MainForm->view.locked) TakeHold(button, LabelDragging, x, y);
+}
 
 void TImageForm::MessageLabelMouseMove(int x, int y) { DragBy(MessageLabel, LabelDragging, x, y); }
 

@@ -81,6 +81,8 @@ class TImageForm : public QWidget {
   void view_round_click(bool on);
   void view_subfolders_click(bool on);
   void view_date_taken_click(bool on);
+  void view_locked_click(bool on);
+  void view_opacity_click(int percent);
   // With fitting on: the work area of the screen the window is on, else no bound.
   picture::Fit fit_bound() const;
   // Loads the shown picture's file again for the current bound and sizes the window to it; a
@@ -121,6 +123,8 @@ class TImageForm : public QWidget {
   QAction* view_round = nullptr;
   QAction* view_subfolders = nullptr;
   QAction* view_date_taken = nullptr;
+  QAction* view_locked = nullptr;
+  QMenu* view_opacity = nullptr;  // its radio items, 100 % first
   QAction* menuNone1 = nullptr;
   QAction* menuExit = nullptr;
   gui::Timer* Timer = nullptr;

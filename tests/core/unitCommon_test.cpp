@@ -186,7 +186,7 @@ TEST_F(Settings, ViewSectionOnlyOnceSomethingIsOn) {
   SaveSettings();
   EXPECT_EQ(read_file(ini()),
             example_file(dir.path(), "36281") + sj("[表示]\r\n収める=0\r\n縁取り=1\r\nデスクトップ=0\r\n形式=0\r\n一巡=0\r\n"
-                                                     "サブフォルダ=0\r\n撮影日=0\r\n"));
+                                                     "サブフォルダ=0\r\n撮影日=0\r\n固定=0\r\n"));
 
   holder.view = {};
   SaveSettings();
@@ -195,19 +195,20 @@ TEST_F(Settings, ViewSectionOnlyOnceSomethingIsOn) {
   EXPECT_NE(read_file(ini()).find(sj("縁取り=0\r\n")), std::string::npos);
 
   struct Case {
-    const char *fit, *outline, *desktop, *formats, *round, *subfolders, *date_taken;
+    const char *fit, *outline, *desktop, *formats, *round, *subfolders, *date_taken, *locked, *opacity;
     ViewSettings read;
   } cases[] = {
-      {"1", "0", "1", "0", "1", "0", "1", {true, false, true, false, true, false, true}},
-      // any integer other than 0 is on
-      {"2", "-1", "0x0", "1", "0", "7", "0", {true, true, false, true, false, true, false}},
+      {"1", "0", "1", "0", "1", "0", "1", "1", "75", {true, false, true, false, true, false, true, true, 75}},
+      // any integer other than 0 is on; an opacity the menu does not offer is the full one
+      {"2", "-1", "0x0", "1", "0", "7", "0", "0", "60", {true, true, false, true, false, true, false, false, 100}},
       // unreadable gives off
-      {"yes", "", " 1", "on", "x", "", "1", {false, false, true, false, false, false, true}},
+      {"yes", "", " 1", "on", "x", "", "1", "y", "half", {false, false, true, false, false, false, true, false, 100}},
   };
   for (const Case& c : cases) {
     write_ini({"[指定日]", "指定日=36281", "[表示]", std::string("収める=") + c.fit, std::string("縁取り=") + c.outline,
                std::string("デスクトップ=") + c.desktop, std::string("形式=") + c.formats, std::string("一巡=") + c.round,
-               std::string("サブフォルダ=") + c.subfolders, std::string("撮影日=") + c.date_taken});
+               std::string("サブフォルダ=") + c.subfolders, std::string("撮影日=") + c.date_taken,
+               std::string("固定=") + c.locked, std::string("不透明度=") + c.opacity});
     LoadSettings();
     EXPECT_EQ(holder.view.fit, c.read.fit) << c.fit;
     EXPECT_EQ(holder.view.outline, c.read.outline) << c.outline;
@@ -216,7 +217,19 @@ TEST_F(Settings, ViewSectionOnlyOnceSomethingIsOn) {
     EXPECT_EQ(holder.view.round, c.read.round) << c.round;
     EXPECT_EQ(holder.view.subfolders, c.read.subfolders) << c.subfolders;
     EXPECT_EQ(holder.view.date_taken, c.read.date_taken) << c.date_taken;
+    EXPECT_EQ(holder.view.locked, c.read.locked) << c.locked;
+    EXPECT_EQ(holder.view.opacity, c.read.opacity) << c.opacity;
   }
+
+  // The opacity is written once it is other than 100, and then kept up to date.
+  holder.view = {};
+  holder.view.opacity = 50;
+  SaveSettings();
+  EXPECT_NE(read_file(ini()).find(sj("不透明度=50\r\n")), std::string::npos);
+  holder.view.opacity = 100;
+  SaveSettings();
+  LoadSettings();
+  EXPECT_EQ(holder.view.opacity, 100);
 }
 
 // A file written by hand in UTF-8 reads as what its bytes mean in CP932: its Japanese

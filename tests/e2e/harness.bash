@@ -106,6 +106,27 @@ ini() { iconv -f CP932 -t UTF-8 "$work/app/pomurika.INI" | tr -d '\r'; }
 ini_value() { ini | awk -v s="[$1]" -v k="$2" '/^\[/{in_s = ($0 == s)} in_s && index($0, k "=") == 1 {print substr($0, length(k) + 2); exit}'; }
 write_ini() { printf '%s\r\n' "$@" | iconv -f UTF-8 -t CP932 >"$work/app/pomurika.INI"; }
 
+# Chooses item key $1 of the picture window's "表示" submenu by keyboard (and, given, key $2 of
+# the submenu that item opens), each key once its menu shows.
+view_item() {
+  local base
+  base=$(xdotool search --all --onlyvisible --pid "$pid" 2>/dev/null | wc -l)
+  xdotool mousemove --window "$win" 3 3 click 3
+  wait_until 5 bash -c "(( \$(xdotool search --all --onlyvisible --pid $pid 2>/dev/null | wc -l) > $base ))" ||
+    fail "the menu did not open"
+  xdotool key v
+  wait_until 5 bash -c "(( \$(xdotool search --all --onlyvisible --pid $pid 2>/dev/null | wc -l) > $base + 1 ))" ||
+    fail "the 表示 submenu did not open"
+  xdotool key "$1"
+  if [[ -n ${2:-} ]]; then
+    wait_until 5 bash -c "(( \$(xdotool search --all --onlyvisible --pid $pid 2>/dev/null | wc -l) > $base + 2 ))" ||
+      fail "item $1 opened no submenu"
+    xdotool key $2  # several keys may be given, blank-separated
+  fi
+  wait_until 5 bash -c "(( \$(xdotool search --all --onlyvisible --pid $pid 2>/dev/null | wc -l) == $base ))" ||
+    fail "the menu stayed open after item $1"
+}
+
 # A desktop: openbox, ready once it has claimed the screen, and the tint2 task bar.
 start_desktop() {
   openbox >/dev/null 2>&1 &

@@ -28,21 +28,6 @@ convert -size 140x80 xc:'#336699' "$work/pics/sub/deeper/c.jpg"
 convert -size 160x80 xc:'#336699' "$work/pics/.hidden/d.jpg"
 
 width() { geometry "$win" | cut -d' ' -f3; }
-# Chooses item key $1 of the "表示" submenu by keyboard, each key once its menu shows.
-windows() { xdotool search --all --onlyvisible --pid "$pid" 2>/dev/null | wc -l; }
-view_item() {
-  local base
-  base=$(windows)
-  xdotool mousemove --window "$win" 3 3 click 3
-  wait_until 5 bash -c "(( \$(xdotool search --all --onlyvisible --pid $pid 2>/dev/null | wc -l) > $base ))" ||
-    fail "the menu did not open"
-  xdotool key v
-  wait_until 5 bash -c "(( \$(xdotool search --all --onlyvisible --pid $pid 2>/dev/null | wc -l) > $base + 1 ))" ||
-    fail "the 表示 submenu did not open"
-  xdotool key "$1"
-  wait_until 5 bash -c "(( \$(xdotool search --all --onlyvisible --pid $pid 2>/dev/null | wc -l) == $base ))" ||
-    fail "the menu stayed open after item $1"
-}
 # Presses $1 on the picture window and prints the width of the picture it changes to.
 press() {
   local before

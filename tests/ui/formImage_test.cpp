@@ -71,13 +71,19 @@ TEST_F(PictureWindow, LayoutBeforeTheFirstTick) {
   const auto view = items[3]->menu()->actions();
   const char* view_items[] = {"画面に収める(&F)",           "文字を縁取る(&O)",         "デスクトップに置く(&D)",
                               "すべての画像形式(&A)",       "一巡するまで繰り返さない(&S)", "サブフォルダーも含める(&U)",
-                              "撮影日を表示する(&T)"};
-  ASSERT_EQ(view.size(), std::size(view_items));
+                              "撮影日を表示する(&T)",        "位置を固定する(&L)"};
+  ASSERT_EQ(view.size(), std::size(view_items) + 1);
   for (std::size_t i = 0; i < std::size(view_items); ++i) {
     EXPECT_EQ(view[static_cast<qsizetype>(i)]->text(), QString::fromUtf8(view_items[i]));
     EXPECT_TRUE(view[static_cast<qsizetype>(i)]->isCheckable());
     EXPECT_FALSE(view[static_cast<qsizetype>(i)]->isChecked());
   }
+  ASSERT_NE(view.back()->menu(), nullptr);
+  EXPECT_EQ(view.back()->text(), QString::fromUtf8("不透明度(&P)"));
+  QStringList opacities;
+  for (const QAction* a : view.back()->menu()->actions())
+    opacities << a->text() + (a->isChecked() ? QStringLiteral(" *") : QString());
+  EXPECT_EQ(opacities, (QStringList{"100 % *", "90 %", "75 %", "50 %"}));
   EXPECT_TRUE(items[4]->isSeparator());
   EXPECT_EQ(items[5]->text(), QString::fromUtf8("終了(&X)"));
   EXPECT_EQ(form->ApplyLTimer->Interval(), 50000);
@@ -213,6 +219,20 @@ TEST_F(PictureWindow, DraggingTheWindowAndTheMessage) {
   form->MessageLabelMouseMove(-100, 4);
   form->MessageLabelMouseUp(Qt::LeftButton, 0, 0);
   EXPECT_EQ(form->MessageLabel->pos(), QPoint(-87, 16));  // no bounds
+
+  // Locked in place, neither drag moves anything.
+  form->view_locked->trigger();
+  EXPECT_TRUE(holder.view.locked);
+  form->ImageMouseDown(Qt::LeftButton, 10, 20);
+  form->ImageMouseMove(40, 40);
+  form->ImageMouseUp(Qt::LeftButton, 40, 40);
+  form->MessageLabelMouseDown(Qt::LeftButton, 3, 4);
+  form->MessageLabelMouseMove(50, 50);
+  form->MessageLabelMouseUp(Qt::LeftButton, 50, 50);
+  EXPECT_EQ(form->pos(), QPoint(105, 98));
+  EXPECT_EQ(form->MessageLabel->pos(), QPoint(-87, 16));
+  EXPECT_EQ(QPoint(holder.Left, holder.Top), QPoint(105, 98));
+  form->view_locked->trigger();
   EXPECT_EQ(holder.FontOptionLabel.Left, -87);
   EXPECT_EQ(holder.FontOptionLabel.Top, 16);
 }
@@ -406,19 +426,28 @@ TEST_F(PictureWindow, OutlineAndDesktopFollowTheMenu) {
   EXPECT_FALSE(holder.view.any());
   EXPECT_FALSE(form->MessageLabel->outline());
 
+  // The opacity, one of the submenu's radio items.
+  form->view_opacity->actions()[2]->trigger();
+  EXPECT_EQ(holder.view.opacity, 75);
+  EXPECT_NEAR(form->windowOpacity(), 0.75, 0.01);  // kept in 8 bits
+  form->view_opacity->actions()[0]->trigger();
+  EXPECT_EQ(holder.view.opacity, 100);
+  EXPECT_FALSE(form->view_opacity->actions()[2]->isChecked());
+
   // The settings the menu only stores.
   for (QAction* item : {form->view_formats, form->view_round, form->view_subfolders, form->view_date_taken})
     item->trigger();
   EXPECT_TRUE(holder.view.formats && holder.view.round && holder.view.subfolders && holder.view.date_taken);
 
   // A window made with the settings on starts with them.
-  holder.view = {true, true, true, false, true, true, true};
+  holder.view = {true, true, true, false, true, true, true, true, 50};
   TImageForm other(&holder);
   EXPECT_TRUE(other.MessageLabel->outline());
   for (QAction* item : {other.view_fit, other.view_outline, other.view_desktop, other.view_round, other.view_subfolders,
-                        other.view_date_taken})
+                        other.view_date_taken, other.view_locked, other.view_opacity->actions()[3]})
     EXPECT_TRUE(item->isChecked()) << item->text().toStdString();
   EXPECT_FALSE(other.view_formats->isChecked());
+  EXPECT_NEAR(other.windowOpacity(), 0.5, 0.01);
 }
 
 // The picture before goes back through the pictures shown, and the change command forward
