@@ -195,12 +195,6 @@ Match matching(const Screen& s, const std::vector<Probe>& probes, int x0, int y0
   return m;
 }
 
-double since(const timespec& t0) {
-  timespec t;
-  ::clock_gettime(CLOCK_MONOTONIC, &t);
-  return (t.tv_sec - t0.tv_sec) * 1e3 + (t.tv_nsec - t0.tv_nsec) / 1e6;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -258,7 +252,7 @@ int main(int argc, char** argv) {
     if (matching(screen, first, x0, y0, tolerance).count == n_first) {
       at_paint = matching(screen, probes, x0, y0, tolerance);
       if (at_paint.count == n) {
-        painted = since(t0);
+        painted = tree::since(t0);
         break;
       }
     }
@@ -267,7 +261,7 @@ int main(int argc, char** argv) {
       std::fprintf(stderr, "paint_watch: the command ended (status %d) before the picture showed\n", status);
       return 1;
     }
-    if (since(t0) > limit_s * 1e3) {
+    if (tree::since(t0) > limit_s * 1e3) {
       std::fprintf(stderr, "paint_watch: no picture after %.0f s (%d of %d probes match)\n", limit_s,
                    matching(screen, probes, x0, y0, tolerance).count, n);
       tree::end_tree(pid);

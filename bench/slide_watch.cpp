@@ -28,12 +28,6 @@ namespace {
   std::exit(2);
 }
 
-double since(const timespec& t0) {
-  timespec t;
-  ::clock_gettime(CLOCK_MONOTONIC, &t);
-  return (t.tv_sec - t0.tv_sec) * 1e3 + (t.tv_nsec - t0.tv_nsec) / 1e6;
-}
-
 // The opens of files in the folder among the events waiting.
 int count_opens(int fd) {
   alignas(inotify_event) std::array<char, 4096> buffer;
@@ -80,23 +74,23 @@ int main(int argc, char** argv) {
   if (pid < 0) die("cannot start the command as the subreaper of its processes");
   int opens = 0;
   double end_ms = duration_ms;
-  while (end_ms < 0 || since(t0) < end_ms) {
+  while (end_ms < 0 || tree::since(t0) < end_ms) {
     pollfd p{watch, POLLIN, 0};
     ::poll(&p, 1, 5);
     opens += count_opens(watch);
-    if (end_ms < 0 && opens >= wanted) end_ms = since(t0) + settle_ms;
+    if (end_ms < 0 && opens >= wanted) end_ms = tree::since(t0) + settle_ms;
     int status = 0;
     if (::waitpid(pid, &status, WNOHANG) == pid) {
       std::fprintf(stderr, "slide_watch: the command ended (status %d) after %d opens\n", status, opens);
       return 1;
     }
-    if (since(t0) > limit_s * 1e3) {
+    if (tree::since(t0) > limit_s * 1e3) {
       std::fprintf(stderr, "slide_watch: %d opens of %d after %.0f s\n", opens, wanted, limit_s);
       tree::end_tree(pid);
       return 1;
     }
   }
-  const double wall_ms = since(t0);
+  const double wall_ms = tree::since(t0);
   const tree::Usage usage = tree::end_tree(pid);
   opens += count_opens(watch);
   std::printf("%.1f %d %.1f %.1f %.1f\n", wall_ms, opens, usage.cpu_ms, usage.peak_mib, usage.all_peak_mib());

@@ -615,21 +615,18 @@ void TImageForm::menuOptionClick() {
   ApplyITimer->SetEnabled(MainForm->AutoChange);
 }
 
-void TImageForm::menuImageChangeClick() {
-  change_picture([this](const std::exception_ptr& failure) {
+TImageForm::ApplyDone TImageForm::after_change_command() {
+  return [this](const std::exception_ptr& failure) {
     if (failure) std::rethrow_exception(failure);
     // The next automatic change comes one full interval after this command.
     ApplyITimer->restart();
-  });
+  };
 }
 
+void TImageForm::menuImageChangeClick() { change_picture(after_change_command()); }
+
 void TImageForm::menuPreviousClick() {
-  if (history_at_ == 0) return;
-  show_from_history(history_at_ - 1, -1, [this](const std::exception_ptr& failure) {
-    if (failure) std::rethrow_exception(failure);
-    // The next automatic change comes one full interval after this command.
-    ApplyITimer->restart();
-  });
+  if (history_at_ > 0) show_from_history(history_at_ - 1, -1, after_change_command());
 }
 
 void TImageForm::menuExitClick() {
@@ -644,9 +641,10 @@ void TImageForm::FormClose() {
 
 namespace {
 
-// A left press takes hold at x, y unless a drag already runs.
+// A left press takes hold at x, y unless a drag already runs or the view setting locks the
+// window and the message in place.
 void TakeHold(Qt::MouseButton button, bool& dragging, int x, int y) {
-  if (button != Qt::LeftButton || dragging) return;
+  if (button != Qt::LeftButton || dragging || MainForm->view.locked) return;
   dragging = true;
   GrabX = x;
   GrabY = y;
@@ -664,9 +662,7 @@ void DragBy(QWidget* w, bool& dragging, int x, int y) {
 
 }  // namespace
 
-void TImageForm::ImageMouseDown(Qt::MouseButton button, int x, int y) {
-  if (!MainForm->view.locked) TakeHold(button, ImageDragging, x, y);
-}
+void TImageForm::ImageMouseDown(Qt::MouseButton button, int x, int y) { TakeHold(button, ImageDragging, x, y); }
 
 void TImageForm::ImageMouseMove(int x, int y) { DragBy(this, ImageDragging, x, y); }
 
@@ -677,9 +673,7 @@ void TImageForm::ImageMouseUp(Qt::MouseButton, int, int) {
   MainForm->Left = x();
 }
 
-void TImageForm::MessageLabelMouseDown(Qt::MouseButton button, int x, int y) {
-  if (!MainForm->view.locked) TakeHold(button, LabelDragging, x, y);
-}
+void TImageForm::MessageLabelMouseDown(Qt::MouseButton button, int x, int y) { TakeHold(button, LabelDragging, x, y); }
 
 void TImageForm::MessageLabelMouseMove(int x, int y) { DragBy(MessageLabel, LabelDragging, x, y); }
 

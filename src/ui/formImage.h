@@ -187,6 +187,8 @@ class TImageForm : public QWidget {
   // With the view setting on, the day the shown photo was taken in its bottom-right corner, in
   // the message's font and colour; nothing for a picture without one.
   void show_date_taken();
+  // What the change command and the picture before do once their picture shows.
+  ApplyDone after_change_command();
   // The change command and the picture before, enabled when they have somewhere to go.
   void update_change_commands();
   // Starts loading the picture into Image, shrunk to the bound of the moment when fitting is

@@ -46,7 +46,7 @@ marked_corner() {
   convert "$work/corner.png" -fuzz 2% -fill black -opaque '#336699' -format '%[fx:mean > 0 ? 1 : 0]' info:
 }
 
-# --- never turned on: no [表示], the spec's file ---
+# --- never turned on: no [表示], the file as it always was ---
 write_ini '[画像]' "フォルダ=$work/pics" '指定=1' '[ウィンドウ]' '左=100' '上=80'
 start_program
 sleep 0.5
